@@ -1,0 +1,4 @@
+// Umbrella header: every class family of vexbase.
+#pragma once
+
+#include <vexbase/export.h>

@@ -1,0 +1,19 @@
+// Named settings: the stored per-user settings or the process environment,
+// and the once-per-process client start-up run by the first lookup.
+#pragma once
+
+/// Value of a named setting, or null when not set. Runs the client start-up
+/// on the first call. The value is borrowed: never free or modify it.
+const char* lookup_setting(const char* name);
+
+/// Puts NAME=value into the process environment for child processes.
+/// Yields 0, or -2 when memory runs out or the environment refuses it.
+int put_process_setting(const char* name, const char* value);
+
+/// DBNLS as a mode: 1 for exactly "1", 2 for exactly "2", otherwise 0.
+int dbnls_mode();
+
+/// Default installation directory when ORVANTDIR has no value: on Windows
+/// "c:\orvant"; on POSIX the directory above the one holding the running
+/// program (so an installed tree is relocatable).
+const char* default_orvant_dir();

@@ -1,0 +1,61 @@
+// The only interface through which vexa touches the operating system.
+// One implementation per platform: platform-posix.cc and platform-win32.cc.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+/// Why a child process could not be started (recorded by plat_spawn_wait).
+enum PlatStartError {
+  PLAT_START_NONE = 0,    ///< no start error recorded
+  PLAT_START_NOENT = 2,   ///< no such file
+  PLAT_START_2BIG = 7,    ///< argument list or environment too long
+  PLAT_START_NOEXEC = 8,  ///< not an executable format
+  PLAT_START_NOMEM = 12,  ///< not enough memory
+  PLAT_START_OTHER = -1,  ///< any other start failure
+};
+
+/// Searches the platform's executable search order for a file named exactly
+/// `name` (no extension added). On success stores the full path and yields true.
+bool plat_find_executable(const char* name, std::string* path);
+
+/// Starts the program at `path` with the null-terminated argument list `argv`
+/// (argv[0] is passed unchanged), the process environment and the current
+/// directory, and waits for it. Yields the exit status, or -1 when the start
+/// failed, with the reason in *error. Never uses a shell.
+int plat_spawn_wait(const char* path, const char* const* argv, PlatStartError* error);
+
+/// Reads one variable of the process environment; null when absent.
+const char* plat_getenv(const char* name);
+
+/// Hands "NAME=value" to the process environment; the text is kept, never
+/// copied or freed. Yields 0, or -1 when the environment refuses it.
+int plat_putenv(char* text);
+
+/// Removes a variable from the process environment (tests and tools).
+void plat_unsetenv(const char* name);
+
+/// Yields true when `path` names an existing file the process may read.
+bool plat_can_read(const char* path);
+
+/// The process id.
+long plat_process_id();
+
+/// Yields true when standard output is a terminal.
+bool plat_stdout_is_terminal();
+
+/// The console's row count (Windows: the screen buffer height; POSIX: the
+/// terminal's rows); 0 when it cannot be told.
+int plat_console_rows();
+
+/// Reads one keystroke from the console without echo; -1 at end of input.
+int plat_read_key();
+
+/// Discards keystrokes typed but not yet read.
+void plat_discard_keys();
+
+/// Full path of the running program, or "" when it cannot be told.
+std::string plat_program_path();
+
+/// Directory separator test: '\\' everywhere, and '/' as well.
+inline bool plat_is_separator(char c) { return c == '\\' || c == '/'; }
