@@ -1,4 +1,7 @@
 # Sanitizers apply to every target of the build when VEXA_SANITIZE is on.
+if(VEXA_FUZZ)
+  file(WRITE ${CMAKE_BINARY_DIR}/fuzz-targets.txt "")
+endif()
 if(VEXA_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer
                       -fno-sanitize-recover=undefined)
@@ -12,4 +15,9 @@ function(vexa_fuzzer name)
   target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_libraries(${name} PRIVATE ${F_LIBS})
+  vexa_warnings(${name})
+  # scripts/fuzz.sh reads this list: target name and its source folder, where
+  # the seed corpus lives (corpus/<name>/ or corpus/).
+  file(APPEND ${CMAKE_BINARY_DIR}/fuzz-targets.txt
+       "${name} ${CMAKE_CURRENT_SOURCE_DIR}\n")
 endfunction()

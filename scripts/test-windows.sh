@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Cross-builds both deliverables for 32-bit Windows (mingw-w64, i686) and runs
+# the unit and end-to-end tests under Wine.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/deps.sh --windows
+dir=build-win
+export WINEDEBUG=-all
+export WINEPREFIX="$PWD/$dir/wineprefix"
+export WINEDLLOVERRIDES="mscoree,mshtml="
+mkdir -p "$dir"
+cmake -S . -B "$dir" -G Ninja -DVEXA_WERROR=ON -DVEXA_BENCH=OFF \
+      -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-i686.cmake"
+cmake --build "$dir"
+
+# One Wine server for the whole run: starting it per test is slow.
+wineboot -i >/dev/null 2>&1 || true
+wineserver -p
+trap 'wineserver -k || true' EXIT
+ctest --test-dir "$dir" --output-on-failure -j "$(nproc)"
