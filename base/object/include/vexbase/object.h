@@ -1,0 +1,214 @@
+// The object model of vexbase: reference counting (ObjRef), the root object
+// protocol (IObject), the class macros and the creation error type.
+#pragma once
+
+#include <vexbase/export.h>
+#include <vexbase/framework.h>
+
+#include <new>
+
+class Dictionary;
+class IndexedCollection;
+
+/// Thrown by value when creation fails.
+enum IObjectError {
+  createFailed = 0,  ///< a class record could not make the object
+  badSize = 1,       ///< a size argument below 1
+};
+
+/// Class body part of every library class: its record (`class` + Name), the
+/// virtual GetRuntimeClass, the base-class function and the construct
+/// function (defined only by VEXBASE_IMPLEMENT_CREATABLE_CLASS).
+#define VEXBASE_DECLARE_CLASS(Name)               \
+public:                                           \
+  static CRuntimeClass class##Name;               \
+  CRuntimeClass* GetRuntimeClass() const override; \
+  static void Construct(void* p);                 \
+                                                  \
+protected:                                        \
+  static CRuntimeClass* _GetBaseClass();          \
+                                                  \
+public:
+
+#define VEXBASE_IMPLEMENT_CLASS_RECORD_(Name, Base, ctor)                         \
+  CRuntimeClass* Name::_GetBaseClass() { return &Base::class##Base; }            \
+  CRuntimeClass Name::class##Name = {#Name, static_cast<std::int32_t>(sizeof(Name)), \
+                                     0xFFFFu, ctor, &Name::_GetBaseClass, nullptr}; \
+  CRuntimeClass* Name::GetRuntimeClass() const { return &Name::class##Name; }   \
+  static const ::vexbase::ClassRegistrar vexbaseRegistrar_##Name(&Name::class##Name)
+
+/// Source-file part of an abstract class (no construct function).
+#define VEXBASE_IMPLEMENT_CLASS(Name, Base) VEXBASE_IMPLEMENT_CLASS_RECORD_(Name, Base, nullptr)
+
+/// Source-file part of a class that can be created by class: the record's
+/// construct function runs the default constructor.
+#define VEXBASE_IMPLEMENT_CREATABLE_CLASS(Name, Base)       \
+  void Name::Construct(void* p) {                           \
+    if (p)                                                  \
+      ::new (p) Name;                                       \
+  }                                                         \
+  VEXBASE_IMPLEMENT_CLASS_RECORD_(Name, Base, &Name::Construct)
+
+namespace vexbase {
+/// Enters a class record in the list of run-time classes at load time.
+struct ClassRegistrar {
+  explicit ClassRegistrar(CRuntimeClass* c) { CRuntimeClass::registerClass(c); }
+};
+}  // namespace vexbase
+
+/// Reference-counted base of every library object. Objects are released with
+/// delRef; the last release destroys them through del.
+class VEXBASE_API ObjRef : public CObject {
+  VEXBASE_DECLARE_CLASS(ObjRef)
+
+  /// Drops one reference; destroys the object when none remains. Returns null.
+  virtual void* delRef();
+  /// Releases what the object holds; with \p flag set, through all its classes.
+  virtual void clear(int flag) = 0;
+  /// Sets a freshly created object's initial state; 1 on success.
+  virtual int dataInit();
+  /// \p flag 0: empties the object (clear(1)); otherwise destroys it. Returns null.
+  virtual void* del(int flag);
+  /// Adds one reference; returns the receiver.
+  virtual ObjRef* newRef();
+
+  /// When \p p is not null, p := p->delRef() (so \p p ends null).
+  static void delRef(ObjRef*& p);
+  /// The same for a pointer to any library class.
+  template <class T>
+  static void delRef(T*& p) {
+    if (p)
+      p = static_cast<T*>(static_cast<ObjRef*>(p)->delRef());
+  }
+
+protected:
+  ObjRef(short n = refCntInit);
+  ObjRef(const ObjRef&);
+  ~ObjRef() override;
+  /// Copies \p src's count (self-assignment changes nothing).
+  ObjRef& operator=(const ObjRef& src);
+
+  int hasRef() const { return m_refCnt > 0 ? 1 : 0; }
+  short nrefs() const { return m_refCnt; }
+  short initNumRefs(short n) { return m_refCnt = n; }
+  short p_incrRefcnt() { return ++m_refCnt; }
+  /// Decrements a positive count; never destroys. Returns the count.
+  short p_decrRefcnt();
+  static void s_incrRefcnt(ObjRef* p);
+  static void s_decrRefcnt(ObjRef* p);
+
+private:
+  short m_refCnt;
+  /// Default constructor argument; a value other than -2 applies to one
+  /// construction only.
+  static short refCntInit;
+};
+
+/// Root of every library class: comparison, copying, printing, the nil test,
+/// class queries and change notification to dependents.
+class VEXBASE_API IObject : public ObjRef {
+  VEXBASE_DECLARE_CLASS(IObject)
+
+  void clear(int flag) override;
+  /// Drops the object's dependency registrations before destroying it.
+  void* del(int flag) override;
+
+  /// Identity order: compares addresses as unsigned numbers (-1, 0, 1).
+  virtual int cmp(const IObject* other) const;
+  /// Empties the receiver and copies \p src into it. \p src must be of the
+  /// receiver's class or derived from it; otherwise null and no change.
+  virtual const IObject* copyFrom(const IObject* src);
+  /// A new object of the receiver's class, deep-copied from it (caller owns).
+  virtual IObject* deepCopy() const;
+  /// Like copyFrom, but held objects are replaced by copies of them.
+  virtual const IObject* deepCopyFrom(const IObject* src);
+  /// 1 only for the nil object.
+  virtual int isNil() const;
+  /// \p out := the receiver's class name.
+  virtual void printString(CString& out) const;
+  /// Calls update(receiver, arg) on every dependent in registration order.
+  virtual void changed(void* arg);
+  /// Notification from a model the receiver depends on; ignored here.
+  virtual void update(IObject* changedObject, void* arg);
+
+  // Class queries.
+  CRuntimeClass* classOf() const;
+  CRuntimeClass* superClass() const;
+  const char* className() const;
+  int isKindOf(CRuntimeClass* c) const;
+  int isKindOf(const IObject* o) const;
+  IObject* castPtr(const CRuntimeClass* c) const;
+  IObject* typeSafeCast(const CRuntimeClass* c) const;
+  static IObject* typeSafeCast(const IObject* o, const CRuntimeClass* c);
+
+  // Copies.
+  /// A new object of the receiver's class made equal with copyFrom; null when
+  /// the copy step fails; throws createFailed when no object can be made.
+  IObject* copyObject() const;
+  IObject* copyTo(IObject* dst) const;
+  IObject* deepCopyTo(IObject* dst) const;
+
+  // Change notification and dependents.
+  void changedWith(void* arg);
+  void updateWith(IObject* changedObject, void* arg);
+  /// Registers \p d as a dependent of the receiver; returns \p d, or null for
+  /// a null argument, tree nodes and IPointers. Creation errors are swallowed.
+  IObject* addDependent(const IObject* d) const;
+  /// Removes \p d from the receiver's dependents; returns the receiver.
+  IObject* removeDependent(const IObject* d) const;
+  void dependsOn(const IObject* m) const;
+  void stopDependingOn(const IObject* m) const;
+  /// A new OrderedCollection of the receiver's dependents, or null when the
+  /// receiver has no entry in the registry.
+  IndexedCollection* dependents() const;
+  /// A new OrderedCollection of the models the receiver depends on, or null.
+  IndexedCollection* isDependentOn() const;
+  /// Removes the receiver from the registry entirely.
+  void release() const;
+
+protected:
+  IObject() = default;
+  IObject(const IObject&) = default;
+  IObject& operator=(const IObject&) = default;
+  ~IObject() override;
+
+  /// Creation protocol steps 2 to 4 for a class's create: create-object of
+  /// \p c (null: throws createFailed), count := 1, dataInit().
+  static IObject* newObject(CRuntimeClass* c);
+
+  /// Registry: model -> dependents, dependent -> models (IPointer keys).
+  static Dictionary* m_Dependents;
+  static Dictionary* m_DependsOn;
+
+private:
+  /// Like newObject, but returns null instead of throwing.
+  static IObject* createObject(CRuntimeClass* c);
+  IObject* makeCopy(bool deep) const;
+  void releaseHelper1(Dictionary* own, Dictionary* other) const;
+  void releaseHelper2(Dictionary* d) const;
+  static void releaseAllDependencies();
+};
+
+// Allocation-failure test hook. Every create-object of a class record counts
+// one allocation, and so does any other allocation of the library that asks
+// vexbaseTestAllocFails() first.
+
+/// From now on, the \p nth allocation fails (and, when \p sticky, every later
+/// one too); the count restarts at 0. \p nth = 0 disarms the hook.
+VEXBASE_API void vexbaseFailCreateAt(unsigned long nth, bool sticky);
+/// Allocations counted since the last vexbaseFailCreateAt.
+VEXBASE_API unsigned long vexbaseCreateCount();
+/// Counts one allocation; true when that allocation must fail.
+VEXBASE_API bool vexbaseTestAllocFails();
+/// The same hook for the allocations of CString operations.
+VEXBASE_API void vexbaseFailStringAt(unsigned long nth, bool sticky);
+
+namespace vexbase {
+namespace detail {
+struct RefPeek : ObjRef {
+  static short of(const ObjRef* o) { return (o->*(&RefPeek::nrefs))(); }
+};
+}  // namespace detail
+/// Test aid: the reference count of \p o.
+inline short refCountOf(const ObjRef* o) { return detail::RefPeek::of(o); }
+}  // namespace vexbase

@@ -1,0 +1,220 @@
+// Value objects: NilObject, Integer, IPointer and Association.
+#include <vexbase/values.h>
+
+#include <cstdint>
+
+namespace {
+
+// Counted store: take the new reference first, so storing the object already
+// held leaves its count unchanged.
+void countedStore(IObject*& slot, IObject* n) {
+  if (n)
+    n->newRef();
+  if (slot)
+    slot->delRef();
+  slot = n;
+}
+
+void drop(IObject*& slot) { ObjRef::delRef(slot); }
+
+}  // namespace
+
+// --- NilObject ---------------------------------------------------------------
+
+VEXBASE_IMPLEMENT_CREATABLE_CLASS(NilObject, IObject);
+
+const IObject* NilObject::theNilObject = nullptr;
+
+NilObject::~NilObject() {
+  NilObject::clear(0);
+  // Only the singleton's own destruction forgets it; a copy leaves it alone.
+  if (theNilObject == this)
+    theNilObject = nullptr;
+}
+
+int NilObject::isNil() const { return 1; }
+
+void NilObject::clear(int flag) {
+  if (flag != 0)
+    IObject::clear(flag);
+}
+
+const IObject* NilObject::getNilObject() { return theNilObject ? theNilObject : makeNilObject(); }
+
+const IObject* NilObject::makeNilObject() {
+  theNilObject = create();
+  return theNilObject;
+}
+
+NilObject* NilObject::create() { return static_cast<NilObject*>(newObject(&classNilObject)); }
+
+// --- Integer -----------------------------------------------------------------
+
+VEXBASE_IMPLEMENT_CREATABLE_CLASS(Integer, IObject);
+
+Integer::~Integer() { Integer::clear(0); }
+
+Integer* Integer::create(int v) {
+  auto* obj = static_cast<Integer*>(newObject(&classInteger));
+  obj->setValue(v);
+  return obj;
+}
+
+int Integer::dataInit() {
+  const int ok = IObject::dataInit();
+  if (ok)
+    m_value = 0;
+  return ok;
+}
+
+void Integer::clear(int flag) {
+  m_value = 0;
+  if (flag != 0)
+    IObject::clear(flag);
+}
+
+int Integer::cmp(const IObject* other) const {
+  if (!other || !other->isKindOf(&classInteger))
+    return 1;
+  const auto diff = static_cast<std::uint32_t>(m_value) -
+                    static_cast<std::uint32_t>(static_cast<const Integer*>(other)->m_value);
+  return static_cast<std::int32_t>(diff);
+}
+
+const IObject* Integer::copyFrom(const IObject* src) {
+  const IObject* r = IObject::copyFrom(src);
+  if (r)
+    m_value = static_cast<const Integer*>(src)->m_value;
+  return r;
+}
+
+const IObject* Integer::deepCopyFrom(const IObject* src) {
+  const IObject* r = IObject::deepCopyFrom(src);
+  if (r)
+    m_value = static_cast<const Integer*>(src)->m_value;
+  return r;
+}
+
+void Integer::printString(CString& out) const { out.Format("%d", static_cast<int>(m_value)); }
+
+Integer& Integer::operator=(const Integer& src) {
+  copyFrom(&src);
+  return *this;
+}
+
+// --- IPointer ----------------------------------------------------------------
+
+VEXBASE_IMPLEMENT_CREATABLE_CLASS(IPointer, IObject);
+
+IPointer::~IPointer() { IPointer::clear(0); }
+
+IPointer* IPointer::create(const IObject* p) {
+  auto* obj = static_cast<IPointer*>(newObject(&classIPointer));
+  obj->setObject(p);
+  return obj;
+}
+
+int IPointer::dataInit() {
+  IObject::dataInit();
+  m_object = nullptr;
+  return 1;
+}
+
+void IPointer::clear(int flag) {
+  m_object = nullptr;
+  if (flag != 0)
+    IObject::clear(flag);
+}
+
+int IPointer::cmp(const IObject* other) const {
+  const IObject* target = other;
+  if (other && other->isKindOf(&classIPointer))
+    target = static_cast<const IPointer*>(other)->m_object;
+  const auto self = reinterpret_cast<std::uintptr_t>(m_object);
+  const auto that = reinterpret_cast<std::uintptr_t>(target);
+  return self < that ? -1 : (self > that ? 1 : 0);
+}
+
+void IPointer::printString(CString& out) const {
+  if (m_object)
+    m_object->printString(out);
+}
+
+// --- Association -------------------------------------------------------------
+
+VEXBASE_IMPLEMENT_CREATABLE_CLASS(Association, IObject);
+
+Association::~Association() { Association::clear(0); }
+
+Association* Association::create(IObject* k, IObject* v) {
+  auto* obj = static_cast<Association*>(newObject(&classAssociation));
+  obj->init(k, v);
+  return obj;
+}
+
+int Association::init(IObject* k, IObject* v) {
+  countedStore(m_key, k);
+  countedStore(m_value, v);
+  return 1;
+}
+
+Association* Association::putKey(IObject* k) {
+  countedStore(m_key, k);
+  return this;
+}
+
+Association* Association::putValue(IObject* v) {
+  countedStore(m_value, v);
+  return this;
+}
+
+int Association::dataInit() {
+  drop(m_key);
+  drop(m_value);
+  return 1;
+}
+
+void Association::clear(int flag) {
+  drop(m_key);
+  drop(m_value);
+  if (flag != 0)
+    IObject::clear(flag);
+}
+
+int Association::cmp(const IObject* other) const {
+  const IObject* arg = other;
+  if (other && other->GetRuntimeClass() == &classAssociation)
+    arg = static_cast<const Association*>(other)->m_key;
+  if (!m_key)
+    return arg ? -1 : 0;
+  return m_key->cmp(arg);
+}
+
+const IObject* Association::copyFrom(const IObject* src) {
+  if (!IObject::copyFrom(src))
+    return nullptr;
+  const auto* a = static_cast<const Association*>(src);
+  countedStore(m_key, a->m_key);
+  countedStore(m_value, a->m_value);
+  return src;
+}
+
+const IObject* Association::deepCopyFrom(const IObject* src) {
+  if (!IObject::deepCopyFrom(src))
+    return nullptr;
+  const auto* a = static_cast<const Association*>(src);
+  // Replace each shared object by a copy, taking over the copy's reference.
+  for (auto [mine, theirs] : {std::pair{&m_key, a->m_key}, std::pair{&m_value, a->m_value}}) {
+    IObject* copy = theirs ? theirs->copyObject() : nullptr;
+    drop(*mine);
+    *mine = copy;
+    if (theirs && !copy)
+      return nullptr;
+  }
+  return src;
+}
+
+Association& Association::operator=(const Association& src) {
+  copyFrom(&src);
+  return *this;
+}
