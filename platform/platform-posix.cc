@@ -1,6 +1,162 @@
-// Placeholder POSIX platform layer.
+// POSIX implementation of the platform layer.
 #include "platform/platform.h"
 
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
 
-const char* plat_getenv(const char* name) { return std::getenv(name); }
+extern char** environ;
+
+namespace {
+
+PlatStartError map_start_errno(int e) {
+  switch (e) {
+    case ENOENT:
+    case ENOTDIR:
+      return PLAT_START_NOENT;
+    case E2BIG:
+      return PLAT_START_2BIG;
+    case ENOEXEC:
+      return PLAT_START_NOEXEC;
+    case ENOMEM:
+      return PLAT_START_NOMEM;
+    default:
+      return PLAT_START_OTHER;
+  }
+}
+
+bool is_executable_file(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+}  // namespace
+
+bool plat_find_executable(const char* name, std::string* path) {
+  if (!name || !*name || !path) return false;
+  if (std::strchr(name, '/')) {
+    if (!is_executable_file(name)) return false;
+    *path = name;
+    return true;
+  }
+  const char* dirs = std::getenv("PATH");
+  if (!dirs) dirs = "/bin:/usr/bin";
+  for (const char* p = dirs;; ++p) {
+    const char* end = std::strchr(p, ':');
+    std::string dir(p, end ? static_cast<std::size_t>(end - p) : std::strlen(p));
+    // An empty PATH entry stands for the current directory.
+    std::string candidate = dir.empty() ? std::string("./") + name : dir + "/" + name;
+    if (is_executable_file(candidate)) {
+      *path = candidate;
+      return true;
+    }
+    if (!end) return false;
+    p = end;
+  }
+}
+
+int plat_spawn_wait(const char* path, const char* const* argv, PlatStartError* error) {
+  PlatStartError dummy;
+  if (!error) error = &dummy;
+  *error = PLAT_START_NONE;
+  if (!path || !argv) {
+    *error = PLAT_START_OTHER;
+    return -1;
+  }
+  // Check the file first, so the start errors do not depend on how the C
+  // library reports a failed exec in the child.
+  struct stat st;
+  if (::stat(path, &st) != 0) {
+    *error = map_start_errno(errno);
+    return -1;
+  }
+  if (!S_ISREG(st.st_mode) || ::access(path, X_OK) != 0) {
+    *error = PLAT_START_OTHER;
+    return -1;
+  }
+  pid_t pid;
+  int rc = ::posix_spawn(&pid, path, nullptr, nullptr, const_cast<char* const*>(argv), environ);
+  if (rc != 0) {
+    *error = map_start_errno(rc);
+    return -1;
+  }
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) {
+      *error = PLAT_START_OTHER;
+      return -1;
+    }
+  }
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  // A child ended by a signal reports the shell-style status 128 + signal,
+  // so it never reads as success.
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return 1;
+}
+
+const char* plat_getenv(const char* name) { return name ? std::getenv(name) : nullptr; }
+
+int plat_putenv(char* text) { return text && std::strchr(text, '=') && ::putenv(text) == 0 ? 0 : -1; }
+
+void plat_unsetenv(const char* name) {
+  if (name && *name && !std::strchr(name, '=')) ::unsetenv(name);
+}
+
+bool plat_can_read(const char* path) {
+  if (!path || !*path) return false;
+  struct stat st;
+  return ::stat(path, &st) == 0 && !S_ISDIR(st.st_mode) && ::access(path, R_OK) == 0;
+}
+
+long plat_process_id() { return static_cast<long>(::getpid()); }
+
+bool plat_stdout_is_terminal() { return ::isatty(STDOUT_FILENO) == 1; }
+
+int plat_console_rows() {
+  struct winsize ws;
+  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0) return 0;
+  return ws.ws_row;
+}
+
+int plat_read_key() {
+  std::fflush(stdout);
+  unsigned char c;
+  const int fd = STDIN_FILENO;
+  struct termios saved;
+  const bool tty = ::isatty(fd) == 1 && ::tcgetattr(fd, &saved) == 0;
+  if (tty) {
+    // Raw single-key read: no echo, no line buffering, and Ctrl-C arrives as
+    // the character 3 instead of a signal.
+    struct termios raw = saved;
+    raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ISIG));
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    ::tcsetattr(fd, TCSANOW, &raw);
+  }
+  ssize_t n;
+  do {
+    n = ::read(fd, &c, 1);
+  } while (n < 0 && errno == EINTR);
+  if (tty) ::tcsetattr(fd, TCSANOW, &saved);
+  return n == 1 ? c : -1;
+}
+
+void plat_discard_keys() {
+  if (::isatty(STDIN_FILENO) == 1) ::tcflush(STDIN_FILENO, TCIFLUSH);
+}
+
+std::string plat_program_path() {
+  char buf[4096];
+  ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return "";
+  return std::string(buf, static_cast<std::size_t>(n));
+}

@@ -1,6 +1,110 @@
-// Placeholder POSIX platform layer.
+// Windows implementation of the platform layer.
 #include "platform/platform.h"
 
+#include <cerrno>
+#include <conio.h>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <io.h>
+#include <process.h>
+#include <windows.h>
 
-const char* plat_getenv(const char* name) { return std::getenv(name); }
+namespace {
+
+PlatStartError map_start_errno(int e) {
+  switch (e) {
+    case ENOENT:
+      return PLAT_START_NOENT;
+    case E2BIG:
+      return PLAT_START_2BIG;
+    case ENOEXEC:
+      return PLAT_START_NOEXEC;
+    case ENOMEM:
+      return PLAT_START_NOMEM;
+    default:
+      return PLAT_START_OTHER;
+  }
+}
+
+}  // namespace
+
+bool plat_find_executable(const char* name, std::string* path) {
+  if (!name || !*name || !path) return false;
+  // A null search path gives the system's own order: the program's
+  // directory, the current directory, the system directories, then PATH.
+  char found[MAX_PATH];
+  DWORD n = SearchPathA(nullptr, name, nullptr, sizeof found, found, nullptr);
+  if (n == 0 || n >= sizeof found) return false;
+  DWORD attrs = GetFileAttributesA(found);
+  if (attrs == INVALID_FILE_ATTRIBUTES || (attrs & FILE_ATTRIBUTE_DIRECTORY)) return false;
+  *path = found;
+  return true;
+}
+
+int plat_spawn_wait(const char* path, const char* const* argv, PlatStartError* error) {
+  PlatStartError dummy;
+  if (!error) error = &dummy;
+  *error = PLAT_START_NONE;
+  if (!path || !argv) {
+    *error = PLAT_START_OTHER;
+    return -1;
+  }
+  // _spawnv joins the words with single blanks and adds no quotes: a word
+  // holding blanks reaches the tool as several arguments.
+  errno = 0;
+  intptr_t rc = _spawnv(_P_WAIT, path, argv);
+  if (rc == -1) {
+    *error = map_start_errno(errno);
+    return -1;
+  }
+  return static_cast<int>(rc);
+}
+
+const char* plat_getenv(const char* name) { return name ? std::getenv(name) : nullptr; }
+
+int plat_putenv(char* text) { return text && std::strchr(text, '=') && _putenv(text) == 0 ? 0 : -1; }
+
+void plat_unsetenv(const char* name) {
+  if (!name || !*name || std::strchr(name, '=')) return;
+  std::string text = std::string(name) + "=";
+  _putenv(text.c_str());
+}
+
+bool plat_can_read(const char* path) {
+  if (!path || !*path) return false;
+  DWORD attrs = GetFileAttributesA(path);
+  if (attrs == INVALID_FILE_ATTRIBUTES || (attrs & FILE_ATTRIBUTE_DIRECTORY)) return false;
+  return _access(path, 4) == 0;
+}
+
+long plat_process_id() { return static_cast<long>(GetCurrentProcessId()); }
+
+bool plat_stdout_is_terminal() { return _isatty(_fileno(stdout)) != 0; }
+
+int plat_console_rows() {
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (!GetConsoleScreenBufferInfo(GetStdHandle(STD_OUTPUT_HANDLE), &info)) return 0;
+  return info.dwSize.Y;
+}
+
+int plat_read_key() {
+  std::fflush(stdout);
+  if (!_isatty(_fileno(stdin))) {
+    int c = std::getchar();
+    return c == EOF ? -1 : c;
+  }
+  return _getch();
+}
+
+void plat_discard_keys() {
+  if (!_isatty(_fileno(stdin))) return;
+  while (_kbhit()) _getch();
+}
+
+std::string plat_program_path() {
+  char buf[MAX_PATH];
+  DWORD n = GetModuleFileNameA(nullptr, buf, sizeof buf);
+  if (n == 0 || n >= sizeof buf) return "";
+  return std::string(buf, n);
+}

@@ -17,3 +17,13 @@ int dbnls_mode();
 /// "c:\orvant"; on POSIX the directory above the one holding the running
 /// program (so an installed tree is relocatable).
 const char* default_orvant_dir();
+
+/// Test seam: forgets the start-up (record, client context, trace), so the
+/// next lookup runs it again and reloads the stored settings.
+void settings_reset_for_test();
+
+/// Test seams: whether the start-up has completed, and whether it holds a
+/// client context and a stored-settings record.
+bool settings_started_for_test();
+bool settings_have_context_for_test();
+bool settings_have_record_for_test();

@@ -1,0 +1,39 @@
+// The per-user settings store behind the stored-settings service: on POSIX
+// the text file $XDG_CONFIG_HOME/orvant/environment (or
+// $HOME/.config/orvant/environment), on Windows the string values under
+// HKEY_CURRENT_USER\Software\Orvant\Environment.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+/// One stored NAME=value pair, in the store's own order.
+struct PlatStoreEntry {
+  std::string name;
+  std::string value;
+};
+
+/// Parses settings-file text: lines NAME=value; blank lines, lines whose
+/// first non-blank character is '#' and lines without '=' or without a name
+/// are skipped. The name is trimmed of blanks; the value is everything after
+/// the first '=' with a trailing CR dropped. Entries are appended in order.
+void plat_store_parse(const char* text, std::size_t length, std::vector<PlatStoreEntry>* out);
+
+/// Rewrites settings-file text so that it names `name` (ASCII case ignored)
+/// only in a final line NAME=value, or not at all when `value` is null.
+/// Every other line is kept as it stands.
+std::string plat_store_edit(const std::string& text, const char* name, const char* value);
+
+/// Where the store lives, for messages: the file path or the registry key;
+/// "" when it cannot be told (no home directory).
+std::string plat_store_location();
+
+/// Reads every entry of the store. Yields false when the store is missing or
+/// unreadable (then *out is left empty).
+bool plat_store_read(std::vector<PlatStoreEntry>* out);
+
+/// Sets `name` to `value`, or removes it when `value` is null. The file is
+/// written owner-only (0600 in a 0700 directory) through a temporary file and
+/// a rename. Yields 0, or -1 when the store cannot be written.
+int plat_store_write(const char* name, const char* value);
