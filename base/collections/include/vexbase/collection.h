@@ -1,0 +1,92 @@
+// Collection: the abstract protocol of every vexbase container.
+//
+// All traversal goes through the virtual eachDo, which calls a user function
+// for each element and stops as soon as that function returns an object.
+// Membership, search, filtering, bulk addition, conversion to arrays and the
+// printable element list are built on that one walk, so every concrete
+// collection gets them by supplying add, remove, removeAll, size and eachDo.
+#pragma once
+
+#include <vexbase/export.h>
+#include <vexbase/object.h>
+
+class GrowArray;
+class OrderedCollection;
+
+/// Walk callback: receives an element as stored (no reference is added) and
+/// the caller's data. A null result lets the walk go on; a non-null result
+/// stops it and becomes the walk's result.
+typedef IObject* (*DoFunc)(IObject* element, void* data);
+
+/// Test callback: receives an element and the caller's data; non-zero is yes.
+typedef int (*TestFunc)(IObject* element, void* data);
+
+/// A TestFunc: 1 when `element` is an IPointer holding `p`, else 0 (also for
+/// a null element or an element of another class).
+VEXBASE_API int applyDetectObject(IObject* element, void* p);
+
+class VEXBASE_API Collection : public IObject {
+  VEXBASE_DECLARE_CLASS(Collection)
+
+public:
+  virtual ~Collection();
+
+  // Virtual operations, in slot order after IObject's.
+
+  /// Adds `obj`; the collection holds its own reference. Returns `obj`.
+  virtual IObject* add(IObject* obj) = 0;
+  /// Adds every element of `src` with this collection's add; returns `src`
+  /// (null for a null `src`).
+  virtual Collection* addAll(const Collection* src);
+  /// Calls `fn(element, data)` in the collection's own order; stops at and
+  /// returns the first non-null result, else null. This version visits nothing.
+  virtual IObject* eachDo(DoFunc fn, void* data) const;
+  /// 1 when some element `e` gives `e->cmp(obj)` = 0.
+  virtual int includes(const IObject* obj) const;
+  /// 1 when `obj` itself (the same address) is an element.
+  virtual int includesIdentity(const IObject* obj) const;
+  /// 1 when size() is 0.
+  virtual int isEmpty() const;
+  /// Takes out `obj`; the caller receives the collection's reference.
+  virtual IObject* remove(const IObject* obj) = 0;
+  /// Removes the elements of `src`.
+  virtual Collection* removeAll(const Collection* src) = 0;
+  /// Number of elements.
+  virtual long size() const = 0;
+
+  /// 1 when isEmpty() is 0.
+  int notEmpty() const;
+
+  /// New OrderedCollection (owned by the caller) of the elements passing `fn`.
+  Collection* select(TestFunc fn, void* data) const;
+  /// New OrderedCollection of the elements for which `fn` is 0.
+  Collection* reject(TestFunc fn, void* data) const;
+  /// Same as select: the elements themselves are added, not transformed.
+  Collection* collect(TestFunc fn, void* data) const;
+
+  /// Adds the elements passing `fn` to `target`; returns `target` (borrowed),
+  /// or null without walking when `target` is null.
+  Collection* selectInto(TestFunc fn, Collection* target, void* data) const;
+  /// Adds the elements for which `fn` is 0 to `target`; returns `target`.
+  Collection* rejectInto(TestFunc fn, Collection* target, void* data) const;
+  /// Same as selectInto.
+  Collection* collectInto(TestFunc fn, Collection* target, void* data) const;
+  Collection* selectInto(TestFunc fn, void* data, Collection* target) const;
+  Collection* rejectInto(TestFunc fn, void* data, Collection* target) const;
+  Collection* collectInto(TestFunc fn, void* data, Collection* target) const;
+
+  /// First element, in walk order, passing `fn` (borrowed); null when none.
+  IObject* detect(TestFunc fn, void* data) const;
+
+  /// New GrowArray (block size 16, owned by the caller) of all elements.
+  GrowArray* asArray() const;
+  /// New OrderedCollection of all elements, block size size() (at least 1).
+  OrderedCollection* asOrderedCollection() const;
+
+  /// `out` := the printed elements separated by ", "; an element that prints
+  /// as empty text adds no separator.
+  void commaDelimited(CString& out) const;
+
+protected:
+  Collection();
+};
