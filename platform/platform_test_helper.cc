@@ -1,0 +1,24 @@
+// Child program for the platform tests:
+//   helper exit N          exits with status N
+//   helper args FILE ...   writes each later argument on its own line to FILE
+//   helper signal          ends by a signal
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+int main(int argc, char** argv) {
+  if (argc >= 3 && std::strcmp(argv[1], "exit") == 0) return std::atoi(argv[2]);
+  if (argc >= 3 && std::strcmp(argv[1], "args") == 0) {
+    std::FILE* f = std::fopen(argv[2], "wb");
+    if (!f) return 100;
+    for (int i = 3; i < argc; ++i) std::fprintf(f, "%s\n", argv[i]);
+    std::fclose(f);
+    return 0;
+  }
+  if (argc >= 2 && std::strcmp(argv[1], "signal") == 0) {
+    std::raise(SIGTERM);
+    std::abort();
+  }
+  return 99;
+}
