@@ -1,0 +1,156 @@
+// The growable array: elements in a doubly linked chain of fixed-capacity
+// blocks, addressed by index through a cursor.
+#pragma once
+
+#include <vexbase/indexedcollection.h>
+
+/// Test and fuzz aid: programs that check the block chain define this class
+/// to read the arrays' internals. The library never defines it.
+class GrowArrayProbe;
+
+/// One block of a growable array: `capacity` slots of which the first `used`
+/// hold the elements, each non-null slot one reference.
+class VEXBASE_API GrowArrayNode : public IObject {
+  VEXBASE_DECLARE_CLASS(GrowArrayNode)
+
+  /// A new block of \p n empty slots. Throws badSize when \p n < 1 and
+  /// createFailed when the block or its slots cannot be allocated.
+  static GrowArrayNode* create(long n);
+  /// Allocates \p n null slots (releasing any earlier slots and their
+  /// elements); capacity := n. Throws badSize for \p n < 1, createFailed
+  /// when the slots cannot be allocated. Returns 1.
+  int initialize(long n);
+  /// Opens an empty slot at \p i by moving slots i .. used-1 up one place.
+  /// 0 when \p i is outside 0..used or the block is full.
+  int insertAt(long i);
+  /// Drops the element at \p i and closes the gap. 0 when \p i is outside
+  /// 0..used-1.
+  int removeAt(long i);
+  /// Drops the elements, frees the slots and unlinks nothing (the fields
+  /// are simply zeroed); with \p state set also the base class's clear.
+  void clear(int state) override;
+
+  GrowArrayNode* next = nullptr;  ///< following block; null for the last
+  GrowArrayNode* prev = nullptr;  ///< preceding block; null for the first
+  long capacity = 0;              ///< number of slots
+  long used = 0;                  ///< slots in use: 0 .. used-1
+  IObject** slots = nullptr;      ///< heap array of capacity slots
+
+protected:
+  GrowArrayNode() = default;
+  GrowArrayNode(const GrowArrayNode&) = delete;
+  GrowArrayNode& operator=(const GrowArrayNode&) = delete;
+  ~GrowArrayNode() override;
+};
+
+/// Indexed container that grows at its end one block at a time; elements
+/// never move on growth. A cursor (block and index) is the access path of
+/// every operation, const ones included, so one array serves one thread.
+class VEXBASE_API GrowArray : public IndexedCollection {
+  VEXBASE_DECLARE_CLASS(GrowArray)
+  friend class GrowArrayProbe;
+
+  /// A new array whose blocks hold \p n elements. Throws badSize when
+  /// \p n < 1 (before creating anything), createFailed when allocation fails.
+  static GrowArray* create(long n);
+  /// Drops any blocks, sets the block size to \p n and makes one empty
+  /// block. Returns 1, or 0 when the block cannot be made.
+  int initialize(long n);
+
+  /// Releases every block (and element); the array has no block afterwards.
+  void clear(int state) override;
+  /// Empty contents and a reset cursor.
+  int dataInit() override;
+  /// Copies \p src (a GrowArray or derived) sharing its elements; adopts its
+  /// block size. Null when \p src is not compatible.
+  const IObject* copyFrom(const IObject* src) override;
+  /// Like copyFrom, but each element is replaced by its copyObject(); null
+  /// when an element cannot be copied (the copies made so far stay).
+  const IObject* deepCopyFrom(const IObject* src) override;
+
+  /// Appends \p o (counted, null allowed); returns \p o.
+  IObject* add(IObject* o) override;
+  /// Calls \p fn for each element, first to last. The cursor is put back
+  /// after each callback, so the callback may index or search this array,
+  /// but must not insert or remove elements.
+  IObject* eachDo(DoFunc fn, void* data) const override;
+  int isEmpty() const override;
+  /// Not supported: null, nothing changes.
+  IObject* remove(const IObject* o) override;
+  /// With \p c null or this array: empties it back to one empty block and
+  /// returns it. Any other collection: null, nothing changes.
+  Collection* removeAll(const Collection* c) override;
+  long size() const override;
+
+  IObject* atGet(long i) override;
+  IObject* atPut(long i, IObject* o) override;
+  int checkIndex(long i) const override;
+  IObject* first() const override;
+  IObject* last() const override;
+  /// Calls \p fn for each element, last to first. Unlike eachDo the cursor
+  /// is not put back around each callback.
+  IObject* reverseDo(DoFunc fn, void* data) const override;
+
+  /// Replaces the element at the cursor (a reset cursor first moves to
+  /// index 0); returns \p o, or null and no change when empty.
+  IObject* put(IObject* o);
+  /// Moves the cursor before the first element.
+  void reset();
+
+  /// copyFrom(&other); the reference count does not change.
+  GrowArray& operator=(const GrowArray& other);
+
+protected:
+  GrowArray() = default;
+  GrowArray(const GrowArray&) = delete;
+  ~GrowArray() override;
+
+  /// The element at the cursor (a reset cursor first moves to index 0);
+  /// null when empty.
+  IObject* get();
+  /// Moves the cursor one element on / back and returns that element; null
+  /// when the cursor cannot move.
+  IObject* getNext();
+  IObject* getPrev();
+  /// Appends \p o when the cursor is on the last element (or the array is
+  /// empty), otherwise overwrites the element after the cursor; the cursor
+  /// ends on the written slot. Returns put's result.
+  IObject* putNext(IObject* o);
+  /// Moves the cursor to the first element equal to \p o (element->cmp(o)
+  /// is 0); 0 and the cursor unchanged when there is none before the end or
+  /// a null element.
+  int positionAt(const IObject* o);
+  /// The cursor to the first / last element; 0 when empty.
+  int positionAtFirst();
+  int positionAtLast();
+  /// Appends a new block behind the last one and returns it.
+  GrowArrayNode* newNode() const;
+  GrowArrayNode* getBlock() const { return curBlock; }
+  long getNdx() const { return curIndex; }
+
+  /// 1 when the array is empty or the cursor is on the last element.
+  virtual int atEnd() const;
+  /// The cursor to element \p i; 0 and no move when out of range.
+  virtual int positionAtIndex(long i);
+  /// The cursor one element on (from the reset position: to the first);
+  /// 0 at the end.
+  virtual int positionAtNext();
+  /// The cursor one element back; 0 at the first element, when reset or
+  /// when empty.
+  virtual int positionAtPrev();
+  /// Replaces the element before the cursor and moves onto it; null when
+  /// the cursor cannot move back.
+  virtual IObject* putPrev(IObject* o);
+
+  long blockSize = 16;                ///< capacity of every block made
+  long curIndex = -1;                 ///< cursor slot; -1 is the reset position
+  long count = 0;                     ///< number of elements
+  GrowArrayNode* curBlock = nullptr;  ///< cursor block
+  GrowArrayNode* firstBlock = nullptr;
+  GrowArrayNode* lastBlock = nullptr;
+
+private:
+  GrowArray* self() const { return const_cast<GrowArray*>(this); }
+  /// Gives an array left without blocks by clear a first block again.
+  int ensureBlock();
+};
