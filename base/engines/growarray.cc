@@ -1,0 +1,400 @@
+// GrowArrayNode and GrowArray: blocks of slots and the array that chains
+// them, with its cursor moves, walks and copies.
+#include <vexbase/growarray.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <new>
+
+#include "growarray_internal.h"
+
+using vexbase::detail::countedStore;
+using vexbase::detail::finishCreate;
+
+VEXBASE_IMPLEMENT_CREATABLE_CLASS(GrowArrayNode, IObject);
+VEXBASE_IMPLEMENT_CREATABLE_CLASS(GrowArray, IndexedCollection);
+
+// --- GrowArrayNode -------------------------------------------------------------
+
+GrowArrayNode* GrowArrayNode::create(long n) {
+  if (n < 1)
+    throw badSize;
+  auto* node = static_cast<GrowArrayNode*>(newObject(&classGrowArrayNode));
+  return finishCreate(node, [n](GrowArrayNode* b) { return b->initialize(n); });
+}
+
+int GrowArrayNode::initialize(long n) {
+  if (n < 1)
+    throw badSize;
+  if (static_cast<unsigned long>(n) > SIZE_MAX / sizeof(IObject*) || vexbaseTestAllocFails())
+    throw createFailed;
+  auto** fresh = new (std::nothrow) IObject*[static_cast<std::size_t>(n)]();
+  if (!fresh)
+    throw createFailed;
+  // A block that already had slots gives up its elements with them.
+  IObject** old = slots;
+  const long oldUsed = used;
+  slots = fresh;
+  capacity = n;
+  if (old) {
+    used = 0;
+    for (long i = 0; i < oldUsed; ++i)
+      if (old[i])
+        old[i]->delRef();
+    delete[] old;
+  }
+  return 1;
+}
+
+int GrowArrayNode::insertAt(long i) {
+  if (i < 0 || i > used || used >= capacity)
+    return 0;
+  for (long k = used; k > i; --k)
+    slots[k] = slots[k - 1];
+  slots[i] = nullptr;
+  ++used;
+  return 1;
+}
+
+int GrowArrayNode::removeAt(long i) {
+  if (used <= 0 || i < 0 || i >= used)
+    return 0;
+  IObject* gone = slots[i];
+  for (long k = i; k + 1 < used; ++k)
+    slots[k] = slots[k + 1];
+  --used;
+  slots[used] = nullptr;
+  if (gone)
+    gone->delRef();
+  return 1;
+}
+
+void GrowArrayNode::clear(int state) {
+  if (slots) {
+    // Detach first: releasing an element may run arbitrary destructors.
+    IObject** old = slots;
+    const long oldUsed = used;
+    slots = nullptr;
+    used = 0;
+    for (long i = 0; i < oldUsed; ++i)
+      if (old[i])
+        old[i]->delRef();
+    delete[] old;
+  }
+  capacity = 0;
+  used = 0;
+  next = nullptr;
+  prev = nullptr;
+  if (state)
+    IObject::clear(state);
+}
+
+GrowArrayNode::~GrowArrayNode() { GrowArrayNode::clear(0); }
+
+// --- GrowArray: life cycle -------------------------------------------------------
+
+GrowArray* GrowArray::create(long n) {
+  if (n < 1)
+    throw badSize;
+  auto* a = static_cast<GrowArray*>(newObject(&classGrowArray));
+  return finishCreate(a, [n](GrowArray* g) { return g->initialize(n); });
+}
+
+int GrowArray::initialize(long n) {
+  if (curBlock)
+    clear(0);
+  blockSize = n;
+  GrowArrayNode* b = GrowArrayNode::create(n);
+  if (!b)
+    return 0;
+  curBlock = firstBlock = lastBlock = b;
+  return 1;
+}
+
+int GrowArray::ensureBlock() { return firstBlock ? 1 : initialize(blockSize); }
+
+int GrowArray::dataInit() {
+  const int r = IndexedCollection::dataInit();
+  if (r) {
+    curIndex = -1;
+    count = 0;
+  }
+  return r;
+}
+
+void GrowArray::clear(int state) {
+  reset();
+  // Detach the chain before releasing it, so that destructors of elements
+  // see an empty array.
+  GrowArrayNode* b = firstBlock;
+  firstBlock = lastBlock = curBlock = nullptr;
+  count = 0;
+  curIndex = -1;
+  while (b) {
+    GrowArrayNode* following = b->next;
+    b->delRef();
+    b = following;
+  }
+  if (state)
+    IndexedCollection::clear(state);
+}
+
+GrowArray::~GrowArray() { GrowArray::clear(0); }
+
+GrowArray& GrowArray::operator=(const GrowArray& other) {
+  copyFrom(&other);
+  return *this;
+}
+
+// --- GrowArray: queries and element access ------------------------------------------
+
+long GrowArray::size() const { return count; }
+int GrowArray::isEmpty() const { return count == 0 ? 1 : 0; }
+int GrowArray::checkIndex(long i) const { return i >= 0 && i < count ? 1 : 0; }
+
+IObject* GrowArray::first() const { return count == 0 ? nullptr : firstBlock->slots[0]; }
+
+IObject* GrowArray::last() const {
+  return count == 0 ? nullptr : lastBlock->slots[lastBlock->used - 1];
+}
+
+IObject* GrowArray::atGet(long i) { return positionAtIndex(i) ? get() : nullptr; }
+
+IObject* GrowArray::atPut(long i, IObject* o) { return positionAtIndex(i) ? put(o) : nullptr; }
+
+IObject* GrowArray::get() {
+  if (count == 0)
+    return nullptr;
+  if (curIndex < 0)
+    curIndex = 0;
+  return curBlock->slots[curIndex];
+}
+
+IObject* GrowArray::put(IObject* o) {
+  if (count == 0)
+    return nullptr;
+  if (curIndex < 0)
+    curIndex = 0;
+  countedStore(curBlock->slots[curIndex], o);
+  return o;
+}
+
+IObject* GrowArray::getNext() { return positionAtNext() ? get() : nullptr; }
+IObject* GrowArray::getPrev() { return positionAtPrev() ? get() : nullptr; }
+
+IObject* GrowArray::add(IObject* o) {
+  positionAtLast();
+  return putNext(o);
+}
+
+IObject* GrowArray::remove(const IObject*) { return nullptr; }
+
+Collection* GrowArray::removeAll(const Collection* c) {
+  if (c && c != this)
+    return nullptr;
+  const long n = blockSize;
+  clear(1);
+  return initialize(n) ? this : nullptr;
+}
+
+// --- GrowArray: cursor ----------------------------------------------------------------
+
+void GrowArray::reset() {
+  curIndex = -1;
+  curBlock = firstBlock;
+}
+
+int GrowArray::positionAtFirst() {
+  if (count == 0)
+    return 0;
+  curBlock = firstBlock;
+  curIndex = 0;
+  return 1;
+}
+
+int GrowArray::positionAtLast() {
+  if (count == 0)
+    return 0;
+  curBlock = lastBlock;
+  curIndex = lastBlock->used - 1;
+  return 1;
+}
+
+int GrowArray::atEnd() const {
+  if (count == 0)
+    return 1;
+  return curBlock == lastBlock && (count - 1) % blockSize == curIndex ? 1 : 0;
+}
+
+int GrowArray::positionAtIndex(long i) {
+  if (!checkIndex(i))
+    return 0;
+  reset();
+  for (long steps = i / blockSize; steps > 0; --steps)
+    curBlock = curBlock->next;
+  curIndex = i % blockSize;
+  return 1;
+}
+
+int GrowArray::positionAtNext() {
+  if (atEnd())
+    return 0;
+  if (blockSize - curIndex == 1) {
+    if (!curBlock->next)
+      return 0;
+    curBlock = curBlock->next;
+    curIndex = -1;
+  }
+  ++curIndex;
+  return 1;
+}
+
+int GrowArray::positionAtPrev() {
+  if (count == 0 || curIndex < 0)
+    return 0;
+  if (curIndex == 0) {
+    if (!curBlock->prev)
+      return 0;
+    curBlock = curBlock->prev;
+    curIndex = blockSize;
+  }
+  --curIndex;
+  return 1;
+}
+
+int GrowArray::positionAt(const IObject* o) {
+  if (count == 0)
+    return 0;
+  GrowArrayNode* const savedBlock = curBlock;
+  const long savedIndex = curIndex;
+  reset();
+  for (;;) {
+    IObject* e = getNext();
+    if (!e) {
+      curBlock = savedBlock;
+      curIndex = savedIndex;
+      return 0;
+    }
+    if (e->cmp(o) == 0)
+      return 1;
+  }
+}
+
+GrowArrayNode* GrowArray::newNode() const {
+  GrowArray* a = self();
+  GrowArrayNode* b = GrowArrayNode::create(blockSize);
+  b->prev = a->lastBlock;
+  if (a->lastBlock)
+    a->lastBlock->next = b;
+  else
+    a->firstBlock = b;
+  a->lastBlock = b;
+  return b;
+}
+
+IObject* GrowArray::putNext(IObject* o) {
+  if (!ensureBlock())
+    return nullptr;
+  const int wasAtEnd = atEnd();
+  if (!positionAtNext() && count != 0) {
+    // On the last element: the next slot is in a new block when this one
+    // is full.
+    if (blockSize - curIndex == 1) {
+      curBlock = newNode();
+      curIndex = -1;
+    } else {
+      ++curIndex;
+    }
+  }
+  if (wasAtEnd) {
+    ++count;
+    ++curBlock->used;
+  }
+  return put(o);
+}
+
+IObject* GrowArray::putPrev(IObject* o) { return positionAtPrev() ? put(o) : nullptr; }
+
+// --- GrowArray: walks --------------------------------------------------------------------
+
+IObject* GrowArray::eachDo(DoFunc fn, void* data) const {
+  GrowArray* a = self();
+  GrowArrayNode* const startBlock = curBlock;
+  const long startIndex = curIndex;
+  if (a->positionAtFirst()) {
+    do {
+      IObject* e = a->get();
+      GrowArrayNode* const hereBlock = curBlock;
+      const long hereIndex = curIndex;
+      if (IObject* r = fn(e, data))
+        return r;
+      a->curBlock = hereBlock;
+      a->curIndex = hereIndex;
+    } while (a->positionAtNext());
+  }
+  a->curBlock = startBlock;
+  a->curIndex = startIndex;
+  return nullptr;
+}
+
+IObject* GrowArray::reverseDo(DoFunc fn, void* data) const {
+  GrowArray* a = self();
+  GrowArrayNode* const startBlock = curBlock;
+  const long startIndex = curIndex;
+  if (a->positionAtLast()) {
+    do {
+      if (IObject* r = fn(a->get(), data))
+        return r;
+    } while (a->positionAtPrev());
+  }
+  a->curBlock = startBlock;
+  a->curIndex = startIndex;
+  return nullptr;
+}
+
+// --- GrowArray: copies -----------------------------------------------------------------------
+
+const IObject* GrowArray::copyFrom(const IObject* src) {
+  if (!IndexedCollection::copyFrom(src))
+    return nullptr;
+  const auto* from = static_cast<const GrowArray*>(src);
+  if (!initialize(from->blockSize))
+    return nullptr;
+  addAll(from);
+  return src;
+}
+
+namespace {
+
+// Appends a copy of each element to the array in data; a null element stays
+// null. Stops (returning the element) when a copy cannot be made or added.
+IObject* addCopyOf(IObject* e, void* data) {
+  auto* into = static_cast<GrowArray*>(data);
+  if (!e) {
+    into->add(nullptr);
+    return nullptr;
+  }
+  IObject* c = e->copyObject();
+  if (!c)
+    return e;
+  IObject* added = nullptr;
+  try {
+    added = into->add(c);
+  } catch (...) {
+    c->delRef();
+    throw;
+  }
+  c->delRef();
+  return added ? nullptr : e;
+}
+
+}  // namespace
+
+const IObject* GrowArray::deepCopyFrom(const IObject* src) {
+  if (!IndexedCollection::deepCopyFrom(src))
+    return nullptr;
+  const auto* from = static_cast<const GrowArray*>(src);
+  if (!initialize(from->blockSize))
+    return nullptr;
+  return from->eachDo(addCopyOf, this) ? nullptr : src;
+}

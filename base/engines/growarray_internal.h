@@ -1,0 +1,40 @@
+// Shared helpers of the growable array and the ordered collection.
+#pragma once
+
+#include <vexbase/object.h>
+
+namespace vexbase::detail {
+
+/// Last step of a create: runs the class's initialisation \p step on the
+/// freshly made \p obj. A failing step releases the object and gives null;
+/// an exception from the step releases it too and passes on.
+template <class T, class Step>
+T* finishCreate(T* obj, Step step) {
+  int ok = 0;
+  try {
+    ok = step(obj);
+  } catch (...) {
+    obj->delRef();
+    throw;
+  }
+  if (!ok) {
+    obj->delRef();
+    return nullptr;
+  }
+  return obj;
+}
+
+/// Counted store of \p o into \p slot: the new element gains a reference
+/// before the old one loses its own, so storing the element already held
+/// changes nothing. The slot is updated before the old element is released,
+/// so a destructor that runs then never sees a stale slot.
+inline void countedStore(IObject*& slot, IObject* o) {
+  if (o)
+    o->newRef();
+  IObject* old = slot;
+  slot = o;
+  if (old)
+    old->delRef();
+}
+
+}  // namespace vexbase::detail
