@@ -1,0 +1,457 @@
+// Btree and BtreeNode: AVL insertion and deletion with the working values
+// kept in the tree's own BalanceData and ChangeData records.
+#include <vexbase/btree.h>
+
+VEXBASE_IMPLEMENT_CREATABLE_CLASS(BtreeNode, IObject);
+VEXBASE_IMPLEMENT_CREATABLE_CLASS(Btree, AbSet);
+
+// --- BtreeNode ---------------------------------------------------------------
+
+BtreeNode::BtreeNode() : obj(nullptr), balance(0), left(nullptr), right(nullptr) {}
+
+BtreeNode::~BtreeNode() { BtreeNode::clear(0); }
+
+BtreeNode* BtreeNode::create(IObject* o) {
+  BtreeNode* n = static_cast<BtreeNode*>(newObject(&BtreeNode::classBtreeNode));
+  if (!o) {
+    n->delRef();
+    return nullptr;
+  }
+  n->putValue(o);
+  return n;
+}
+
+IObject* BtreeNode::putValue(IObject* o) {
+  if (o) o->newRef();
+  if (obj) obj->delRef();
+  obj = o;
+  return o;
+}
+
+int BtreeNode::cmp(const IObject* other) const {
+  if (other && other->GetRuntimeClass() == &classBtreeNode) {
+    const IObject* v = static_cast<const BtreeNode*>(other)->obj;
+    if (v) return obj->cmp(v);
+  }
+  return obj->cmp(other);
+}
+
+void BtreeNode::clear(int state) {
+  if (obj) {
+    obj->delRef();
+    obj = nullptr;
+  }
+  if (state) IObject::clear(state);
+}
+
+int BtreeNode::dataInit() { return 1; }
+
+// --- Btree: life cycle -------------------------------------------------------
+
+Btree::Btree()
+    : balanceData{nullptr, nullptr, 0, 0},
+      changeData{0, 0, nullptr, nullptr, nullptr, 0},
+      root(nullptr),
+      cmpFunc(nullptr),
+      cmpData(nullptr) {}
+
+Btree::~Btree() { Btree::clear(0); }
+
+Btree* Btree::create() {
+  Btree* t = static_cast<Btree*>(newObject(&Btree::classBtree));
+  if (!t->dataInit()) {
+    t->delRef();
+    return nullptr;
+  }
+  return t;
+}
+
+int Btree::dataInit() {
+  int r = AbSet::dataInit();
+  if (r) {
+    // A tree that already holds nodes releases them rather than losing them.
+    BtreeNode* old = root;
+    root = nullptr;
+    if (old) {
+      kill(old);
+      zeroElementCount();
+    }
+    cmpFunc = nullptr;
+  }
+  return r;
+}
+
+void Btree::clear(int state) {
+  BtreeNode* old = root;
+  root = nullptr;
+  kill(old);
+  zeroElementCount();
+  if (state) AbSet::clear(state);
+}
+
+BtreeNode* Btree::kill(BtreeNode* n) {
+  if (!n) return nullptr;
+  n->left = kill(n->left);
+  n->right = kill(n->right);
+  n->delRef();
+  return nullptr;
+}
+
+BtreeNode* Btree::createNode(IObject* o) const { return BtreeNode::create(o); }
+
+// --- Btree: lookup -----------------------------------------------------------
+
+int Btree::compareNodes(const BtreeNode* n, const IObject* x) const {
+  int c = cmpFunc ? cmpFunc(n, x, cmpData) : n->cmp(x);
+  changeData.lastCmp = c;
+  return c;
+}
+
+BtreeNode* Btree::find(const BtreeNode* from, const IObject* key) const {
+  const BtreeNode* n = from;
+  while (n) {
+    int c = compareNodes(n, key);
+    if (c == 0) return const_cast<BtreeNode*>(n);
+    n = c > 0 ? n->left : n->right;
+  }
+  return nullptr;
+}
+
+IObject* Btree::find(const IObject* key) const {
+  BtreeNode* n = find(root, key);
+  return n ? n->obj : nullptr;
+}
+
+int Btree::includes(const IObject* key) const { return find(key) ? 1 : 0; }
+
+long Btree::size() const { return getElementCount(); }
+
+// --- Btree: insertion --------------------------------------------------------
+
+IObject* Btree::add(IObject* o) {
+  ChangeData& cd = changeData;
+  cd.duplicate = 0;
+  cd.heightChanged = 0;
+  cd.key = o;
+  cd.workNode = createNode(o);
+  if (!cd.workNode) return nullptr;
+  try {
+    root = addNode(root);
+  } catch (...) {
+    // A comparison threw on the way down, before any node was relinked.
+    if (cd.workNode) cd.workNode->delRef();
+    cd.workNode = nullptr;
+    throw;
+  }
+  if (!cd.duplicate) incrElementCount();
+  cd.workNode = nullptr;
+  return o;
+}
+
+BtreeNode* Btree::addNode(BtreeNode* p) {
+  ChangeData& cd = changeData;
+  BtreeNode* n = cd.workNode;
+  if (!p) {
+    cd.heightChanged = 1;
+    return n;
+  }
+  int c = compareNodes(p, n);
+  if (c > 0) {
+    p->left = addNode(p->left);
+    if (cd.duplicate || !cd.heightChanged) return p;
+    switch (p->balance) {
+      case 1:
+        p->balance = 0;
+        cd.heightChanged = 0;
+        return p;
+      case 0:
+        p->balance = -1;
+        return p;
+      default: {
+        BtreeNode*& q1 = balanceData.p1;
+        BtreeNode*& q2 = balanceData.p2;
+        BtreeNode* top;
+        q1 = p->left;
+        if (q1->balance == -1) {
+          p->left = q1->right;
+          q1->right = p;
+          p->balance = 0;
+          top = q1;
+        } else {
+          q2 = q1->right;
+          q1->right = q2->left;
+          q2->left = q1;
+          p->left = q2->right;
+          q2->right = p;
+          p->balance = q2->balance == -1 ? 1 : 0;
+          q1->balance = q2->balance == 1 ? -1 : 0;
+          top = q2;
+        }
+        top->balance = 0;
+        cd.heightChanged = 0;
+        return top;
+      }
+    }
+  }
+  if (c < 0) {
+    p->right = addNode(p->right);
+    if (cd.duplicate || !cd.heightChanged) return p;
+    switch (p->balance) {
+      case -1:
+        p->balance = 0;
+        cd.heightChanged = 0;
+        return p;
+      case 0:
+        p->balance = 1;
+        return p;
+      default: {
+        BtreeNode*& q1 = balanceData.p1;
+        BtreeNode*& q2 = balanceData.p2;
+        BtreeNode* top;
+        q1 = p->right;
+        if (q1->balance == 1) {
+          p->right = q1->left;
+          q1->left = p;
+          p->balance = 0;
+          top = q1;
+        } else {
+          q2 = q1->left;
+          q1->left = q2->right;
+          q2->right = q1;
+          p->right = q2->left;
+          q2->left = p;
+          p->balance = q2->balance == 1 ? -1 : 0;
+          q1->balance = q2->balance == -1 ? 1 : 0;
+          top = q2;
+        }
+        top->balance = 0;
+        cd.heightChanged = 0;
+        return top;
+      }
+    }
+  }
+  // An equal element is stored: it stays, the new node goes.
+  cd.heightChanged = 0;
+  cd.duplicate = 1;
+  cd.workNode->delRef();
+  cd.workNode = nullptr;
+  return p;
+}
+
+// --- Btree: deletion ---------------------------------------------------------
+
+IObject* Btree::remove(const IObject* key) {
+  ChangeData& cd = changeData;
+  cd.duplicate = 0;
+  cd.heightChanged = 0;
+  cd.key = key;
+  cd.removed = nullptr;
+  cd.workNode = nullptr;
+  root = removeIt(root);
+  IObject* r = cd.removed;
+  if (r) decrElementCount();
+  cd.removed = nullptr;
+  cd.key = nullptr;
+  return r;
+}
+
+BtreeNode* Btree::removeIt(BtreeNode* p) {
+  ChangeData& cd = changeData;
+  if (!p) {
+    cd.heightChanged = 0;
+    return nullptr;
+  }
+  int c = compareNodes(p, cd.key);
+  if (c > 0) {
+    p->left = removeIt(p->left);
+    return cd.heightChanged ? removedLeft(p) : p;
+  }
+  if (c < 0) {
+    p->right = removeIt(p->right);
+    return cd.heightChanged ? removedRight(p) : p;
+  }
+  cd.workNode = p;
+  cd.removed = p->obj;
+  cd.removed->newRef();
+  BtreeNode* replacement;
+  if (!p->right) {
+    replacement = p->left;
+    cd.heightChanged = 1;
+  } else if (!p->left) {
+    replacement = p->right;
+    cd.heightChanged = 1;
+  } else {
+    p->left = removeMoveLeaf(p->left);
+    replacement = cd.heightChanged ? removedLeft(p) : p;
+  }
+  cd.workNode->delRef();
+  cd.workNode = nullptr;
+  return replacement;
+}
+
+BtreeNode* Btree::removeMoveLeaf(BtreeNode* r) {
+  ChangeData& cd = changeData;
+  if (r->right) {
+    r->right = removeMoveLeaf(r->right);
+    return cd.heightChanged ? removedRight(r) : r;
+  }
+  // r holds the in-order predecessor: its element moves into the node being
+  // deleted, and r is the node disposed of instead.
+  cd.workNode->putValue(r->obj);
+  cd.workNode = r;
+  cd.heightChanged = 1;
+  return r->left;
+}
+
+BtreeNode* Btree::removedLeft(BtreeNode* p) {
+  ChangeData& cd = changeData;
+  switch (p->balance) {
+    case -1:
+      p->balance = 0;
+      return p;
+    case 0:
+      p->balance = 1;
+      cd.heightChanged = 0;
+      return p;
+    default:
+      break;
+  }
+  BalanceData& bd = balanceData;
+  bd.p1 = p->right;
+  bd.b1 = bd.p1->balance;
+  if (bd.b1 >= 0) {
+    p->right = bd.p1->left;
+    bd.p1->left = p;
+    if (bd.b1 == 0) {
+      p->balance = 1;
+      bd.p1->balance = -1;
+      cd.heightChanged = 0;
+    } else {
+      p->balance = 0;
+      bd.p1->balance = 0;
+    }
+    return bd.p1;
+  }
+  bd.p2 = bd.p1->left;
+  bd.b2 = bd.p2->balance;
+  bd.p1->left = bd.p2->right;
+  bd.p2->right = bd.p1;
+  p->right = bd.p2->left;
+  bd.p2->left = p;
+  p->balance = bd.b2 == 1 ? -1 : 0;
+  bd.p1->balance = bd.b2 == -1 ? 1 : 0;
+  bd.p2->balance = 0;
+  return bd.p2;
+}
+
+BtreeNode* Btree::removedRight(BtreeNode* p) {
+  ChangeData& cd = changeData;
+  switch (p->balance) {
+    case 1:
+      p->balance = 0;
+      return p;
+    case 0:
+      p->balance = -1;
+      cd.heightChanged = 0;
+      return p;
+    default:
+      break;
+  }
+  BalanceData& bd = balanceData;
+  bd.p1 = p->left;
+  bd.b1 = bd.p1->balance;
+  if (bd.b1 <= 0) {
+    p->left = bd.p1->right;
+    bd.p1->right = p;
+    if (bd.b1 == 0) {
+      p->balance = -1;
+      bd.p1->balance = 1;
+      cd.heightChanged = 0;
+    } else {
+      p->balance = 0;
+      bd.p1->balance = 0;
+    }
+    return bd.p1;
+  }
+  bd.p2 = bd.p1->right;
+  bd.b2 = bd.p2->balance;
+  bd.p1->right = bd.p2->left;
+  bd.p2->left = bd.p1;
+  p->left = bd.p2->right;
+  bd.p2->right = p;
+  p->balance = bd.b2 == -1 ? 1 : 0;
+  bd.p1->balance = bd.b2 == 1 ? -1 : 0;
+  bd.p2->balance = 0;
+  return bd.p2;
+}
+
+namespace {
+
+// Callback of removeAll: removes one element of the other collection.
+IObject* removeOne(IObject* e, void* tree) {
+  IObject* r = static_cast<Btree*>(tree)->remove(e);
+  if (r) r->delRef();
+  return nullptr;
+}
+
+// Callback of deepCopyFrom: adds a copy of one element; a non-null result
+// (the element whose copy failed) stops the walk.
+IObject* addCopy(IObject* e, void* tree) {
+  IObject* c = e->copyObject();
+  if (!c) return e;
+  IObject* added;
+  try {
+    added = static_cast<Btree*>(tree)->add(c);
+  } catch (...) {
+    c->delRef();
+    throw;
+  }
+  c->delRef();
+  return added ? nullptr : e;
+}
+
+}  // namespace
+
+Collection* Btree::removeAll(const Collection* c) {
+  if (!c || c == this)
+    clear(1);
+  else
+    c->eachDo(removeOne, this);
+  return this;
+}
+
+// --- Btree: walks and copies -------------------------------------------------
+
+IObject* Btree::eachDo(DoFunc fn, void* data) const {
+  return eachDo(fn, BTInorder, data);
+}
+
+IObject* Btree::eachDo(DoFunc fn, BTWalkOrder order, void* data) const {
+  BtreeWalker* w = BtreeWalker::create(fn, order);
+  struct Release {
+    BtreeWalker* w;
+    ~Release() { w->delRef(); }
+  } release{w};
+  return w->walk(this, order, static_cast<IObject*>(data));
+}
+
+const IObject* Btree::copyFrom(const IObject* src) {
+  const IObject* r = IObject::copyFrom(src);
+  if (!r) return nullptr;
+  clear(1);
+  addAll(static_cast<const Collection*>(r));
+  return src;
+}
+
+const IObject* Btree::deepCopyFrom(const IObject* src) {
+  const IObject* r = IObject::deepCopyFrom(src);
+  if (!r) return nullptr;
+  clear(1);
+  if (static_cast<const Btree*>(r)->eachDo(addCopy, this)) return nullptr;
+  return src;
+}
+
+Btree& Btree::operator=(const Btree& src) {
+  copyFrom(&src);
+  return *this;
+}
