@@ -1,0 +1,240 @@
+#include "client/settings/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "client/settings/trace.h"
+#include "platform/alloc.h"
+#include "platform/platform.h"
+#include "platform/userstore.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Pairs = std::vector<std::pair<std::string, std::string>>;
+
+// Each test gets an empty per-user store (a settings file under a temporary
+// XDG_CONFIG_HOME on POSIX, the registry key under Wine/Windows), a fresh
+// start-up state and a temporary current directory.
+class Settings : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_cwd_ = fs::current_path();
+    dir_ = fs::temp_directory_path() / ("vexa-settings-" + std::to_string(plat_process_id()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    fs::current_path(dir_);
+#ifndef _WIN32
+    xdg_ = "XDG_CONFIG_HOME=" + (dir_ / "config").string();
+    plat_putenv(xdg_.data());
+#endif
+    plat_unsetenv("SQLIDEBUG");
+    settings_reset_for_test();
+  }
+  void TearDown() override {
+    settings_reset_for_test();
+    plat_fail_allocation(0, false);
+    for (const std::string& n : stored_names_) plat_store_write(n.c_str(), nullptr);
+    for (const std::string& n : env_names_) plat_unsetenv(n.c_str());
+    fs::current_path(saved_cwd_);
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+#ifndef _WIN32
+    plat_unsetenv("XDG_CONFIG_HOME");
+#endif
+  }
+  void store(const Pairs& pairs) {
+    for (const auto& [name, value] : pairs) {
+      ASSERT_EQ(plat_store_write(name.c_str(), value.c_str()), 0) << name;
+      stored_names_.push_back(name);
+    }
+  }
+  void env(const std::string& name, const std::string& value) {
+    env_texts_.push_back(name + "=" + value);
+    ASSERT_EQ(plat_putenv(env_texts_.back().data()), 0);
+    env_names_.push_back(name);
+  }
+  static std::string value_of(const char* name) {
+    const char* v = lookup_setting(name);
+    return v ? v : "(null)";
+  }
+  fs::path saved_cwd_, dir_;
+  std::string xdg_;
+  std::vector<std::string> stored_names_, env_names_;
+  std::deque<std::string> env_texts_;  // the environment keeps pointers to these
+};
+
+TEST_F(Settings, SourceDependsOnlyOnTheName) {
+  store({{"DBLANG", "fr_fr"}, {"VEXA_UNKNOWN_SETTING", "stored"}});
+  env("ORVANTDIR", "/from/environment");
+  env("DBLANG", "from-environment");
+  env("CPU", "i386");
+  env("VEXA_UNKNOWN_SETTING", "environment");
+  struct Case {
+    const char* name;
+    const char* expected;
+  } cases[] = {
+      {"ORVANTDIR", "(null)"},  // known: never from the environment
+      {"orvantdir", "(null)"},
+      {"DBLANG", "fr_fr"},
+      {"dbLang", "fr_fr"},
+      {"CPU", "i386"},  // not known: only from the environment
+      {"VEXA_UNKNOWN_SETTING", "environment"},
+      {"VEXA_ABSENT_SETTING", "(null)"},
+      {"WIN32USER", "(null)"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(value_of(c.name), c.expected) << c.name;
+  EXPECT_EQ(lookup_setting(nullptr), nullptr);
+  EXPECT_EQ(lookup_setting(""), nullptr);
+}
+
+TEST_F(Settings, StoredValuesByKind) {
+  store({{"ORVANTDIR", "/opt/orvant dir"},
+         {"DBPATH", ""},
+         {"DELIMIDENT", "Yes"},
+         {"DBANSIWARN", "n"},
+         {"CLIENT_LOCALE", "en_us.8859-1"},
+         {"WIN32USER", "someone"},
+         {"WIN32PASS", "secret"},
+         {"DBDATE", "DMY4-toolong"},
+         {"cc8bitlevel", "1"}});
+  env("WIN32USER", "env-user");
+  struct Case {
+    const char* name;
+    const char* expected;
+  } cases[] = {
+      {"ORVANTDIR", "/opt/orvant dir"},
+      {"DBPATH", "(null)"},  // empty text reads as not set
+      {"DELIMIDENT", "y"},
+      {"DBANSIWARN", "(null)"},
+      {"CLIENT_LOCALE", "en_us.8859-1"},
+      {"DB_LOCALE", "(null)"},
+      {"WIN32USER", "(null)"},
+      {"WIN32PASS", "(null)"},
+      {"DBDATE", "DMY4-"},
+      {"CC8BITLEVEL", "1"},
+      {"VEXAMF", "(null)"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(value_of(c.name), c.expected) << c.name;
+}
+
+TEST_F(Settings, StoreIsReadOncePerProcess) {
+  store({{"DBLANG", "before"}});
+  EXPECT_EQ(value_of("DBLANG"), "before");
+  store({{"DBLANG", "after"}});
+  EXPECT_EQ(value_of("DBLANG"), "before");
+  settings_reset_for_test();
+  EXPECT_EQ(value_of("DBLANG"), "after");
+}
+
+#ifndef _WIN32
+TEST_F(Settings, SettingsFileRules) {
+  fs::create_directories(dir_ / "config" / "orvant");
+  std::ofstream(dir_ / "config" / "orvant" / "environment", std::ios::binary)
+      << "# comment\n"
+         "   # DBLANG=commented\n"
+         "\n"
+         "not a setting line\n"
+         "dblang=first\r\n"
+         "  DBLANG =  second \r\n"
+         "LANG=C=x\n"
+         "DBMONEY";
+  EXPECT_EQ(value_of("DBLANG"), "  second ");
+  EXPECT_EQ(value_of("LANG"), "C=x");
+  EXPECT_EQ(value_of("DBMONEY"), "(null)");
+}
+
+TEST_F(Settings, UnreadableOrMissingStoreMeansNothingStored) {
+  EXPECT_EQ(value_of("ORVANTDIR"), "(null)");  // no file at all
+  settings_reset_for_test();
+  fs::create_directories(dir_ / "config" / "orvant" / "environment");  // a directory
+  EXPECT_EQ(value_of("ORVANTDIR"), "(null)");
+}
+#endif
+
+TEST_F(Settings, StartUpSetsUpTheTrace) {
+  env("SQLIDEBUG", "2:tr");
+  lookup_setting("DBLANG");
+  EXPECT_EQ(trace_mode(), TRACE_BINARY);
+  EXPECT_STREQ(trace_file_name(), ("tr_" + std::to_string(plat_process_id())).c_str());
+  lookup_setting("DBLANG");  // once per process
+  EXPECT_EQ(trace_mode(), TRACE_BINARY);
+}
+
+TEST_F(Settings, ContextAllocationFailureRetriesNextLookup) {
+  store({{"DBLANG", "en"}});
+  env("SQLIDEBUG", "1:tr");
+  env("VEXA_ENV_SETTING", "e");
+  plat_fail_allocation(1, false);
+  EXPECT_EQ(value_of("DBLANG"), "(null)");  // no stored settings yet
+  EXPECT_FALSE(settings_started_for_test());
+  EXPECT_FALSE(settings_have_context_for_test());
+  EXPECT_EQ(trace_mode(), TRACE_NONE);  // the trace comes after the context
+  EXPECT_EQ(value_of("VEXA_ENV_SETTING"), "e");  // this lookup runs the start-up again
+  EXPECT_TRUE(settings_started_for_test());
+  EXPECT_EQ(trace_mode(), TRACE_PLAIN);
+  EXPECT_EQ(value_of("DBLANG"), "en");
+}
+
+TEST_F(Settings, RecordAllocationFailureLastsForTheProcess) {
+  store({{"DBLANG", "en"}});
+  plat_fail_allocation(2, false);  // 1: client context, 2: the record
+  EXPECT_EQ(value_of("DBLANG"), "(null)");
+  EXPECT_TRUE(settings_started_for_test());
+  EXPECT_TRUE(settings_have_context_for_test());
+  EXPECT_FALSE(settings_have_record_for_test());
+  EXPECT_EQ(value_of("DBLANG"), "(null)");
+}
+
+TEST_F(Settings, GrowthFailureLeavesPointerSettingsUnset) {
+  store({{"DBLANG", "en"}, {"CLIENT_LOCALE", "en_us.8859-1"}});
+  plat_fail_allocation(3, false);  // 3: growing the record for the pointer values
+  EXPECT_EQ(value_of("CLIENT_LOCALE"), "(null)");
+  EXPECT_EQ(value_of("DBLANG"), "en");
+}
+
+TEST_F(Settings, DbnlsMode) {
+  struct Case {
+    const char* value;  // null: not stored
+    int mode;
+  } cases[] = {{nullptr, 0}, {"1", 1}, {"2", 2}, {"0", 0}, {"3", 0}, {"12", 0}, {" 1", 0}, {"1 ", 0}};
+  for (const Case& c : cases) {
+    settings_reset_for_test();
+    if (c.value) {
+      store({{"DBNLS", c.value}});
+    } else {
+      plat_store_write("DBNLS", nullptr);
+    }
+    EXPECT_EQ(dbnls_mode(), c.mode) << (c.value ? c.value : "(not set)");
+  }
+}
+
+TEST_F(Settings, PutProcessSetting) {
+  env_names_.push_back("VEXA_PUT_TEST");
+  EXPECT_EQ(put_process_setting("VEXA_PUT_TEST", "a value"), 0);
+  ASSERT_NE(plat_getenv("VEXA_PUT_TEST"), nullptr);
+  EXPECT_STREQ(plat_getenv("VEXA_PUT_TEST"), "a value");
+  EXPECT_EQ(value_of("VEXA_PUT_TEST"), "a value");
+
+  plat_fail_allocation(1, false);
+  EXPECT_EQ(put_process_setting("VEXA_PUT_TEST", "other"), -2);
+  EXPECT_STREQ(plat_getenv("VEXA_PUT_TEST"), "a value");
+}
+
+TEST_F(Settings, DefaultInstallationDirectory) {
+#ifdef _WIN32
+  EXPECT_STREQ(default_orvant_dir(), "c:\\orvant");
+#else
+  // The directory above the one holding the running program.
+  EXPECT_EQ(fs::path(default_orvant_dir()), fs::path(plat_program_path()).parent_path().parent_path());
+#endif
+}
+
+}  // namespace
