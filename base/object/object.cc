@@ -86,7 +86,14 @@ const IObject* IObject::deepCopyFrom(const IObject* src) { return copyFrom(src);
 
 IObject* IObject::makeCopy(bool deep) const {
   IObject* copy = newObject(GetRuntimeClass());
-  const IObject* ok = deep ? copy->deepCopyFrom(this) : copy->copyFrom(this);
+  const IObject* ok = nullptr;
+  try {
+    ok = deep ? copy->deepCopyFrom(this) : copy->copyFrom(this);
+  } catch (...) {
+    // A creation error inside the copy step must not leak the half-made copy.
+    copy->delRef();
+    throw;
+  }
   if (!ok) {
     copy->delRef();
     return nullptr;
