@@ -1,0 +1,268 @@
+// Randomized model checks of Btree and IdentityBtree against std::set, and
+// allocation-failure sweeps through the creation hook.
+#include <vexbase/btree.h>
+#include <vexbase/values.h>
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdint>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "btree_testing.h"
+
+using btreetest::avlError;
+using vexbase::refCountOf;
+
+namespace {
+
+int valueOf(const IObject* o) { return static_cast<const Integer*>(o)->getValue(); }
+
+IObject* collectValue(IObject* e, void* d) {
+  static_cast<std::vector<int>*>(d)->push_back(valueOf(e));
+  return nullptr;
+}
+
+IObject* collectPointer(IObject* e, void* d) {
+  static_cast<std::vector<IObject*>*>(d)->push_back(e);
+  return nullptr;
+}
+
+// --- value trees against std::set<int> -------------------------------------------
+
+class BtreeModel : public ::testing::TestWithParam<unsigned> {};
+
+TEST_P(BtreeModel, MatchesStdSet) {
+  std::mt19937 rng(GetParam());
+  std::uniform_int_distribution<int> value(0, 200);
+  std::uniform_int_distribution<int> op(0, 9);
+  Btree* tree = Btree::create();
+  std::set<int> model;
+  for (int step = 0; step < 3000; ++step) {
+    int v = value(rng);
+    Integer* key = Integer::create(v);
+    int o = op(rng);
+    if (o < 5) {
+      ASSERT_EQ(tree->add(key), key);
+      bool fresh = model.insert(v).second;
+      ASSERT_EQ(refCountOf(key), fresh ? 2 : 1) << "step " << step;
+    } else if (o < 8) {
+      IObject* r = tree->remove(key);
+      bool present = model.erase(v) == 1;
+      ASSERT_EQ(r != nullptr, present) << "step " << step;
+      if (r) {
+        ASSERT_NE(r, key);
+        ASSERT_EQ(valueOf(r), v);
+        ASSERT_EQ(refCountOf(r), 1);  // the tree's reference, now the caller's
+        r->delRef();
+      }
+    } else {
+      IObject* f = tree->find(key);
+      ASSERT_EQ(f != nullptr, model.count(v) == 1) << "step " << step;
+      ASSERT_EQ(tree->includes(key), model.count(v) == 1 ? 1 : 0);
+      if (f) {
+        ASSERT_EQ(valueOf(f), v);
+      }
+    }
+    key->delRef();
+    ASSERT_EQ(avlError(tree), "") << "step " << step;
+    ASSERT_EQ(tree->size(), static_cast<long>(model.size()));
+    if (step % 50 == 0 || model.size() < 8) {
+      std::vector<int> seen;
+      tree->eachDo(collectValue, &seen);
+      ASSERT_EQ(seen, std::vector<int>(model.begin(), model.end())) << "step " << step;
+    }
+  }
+  std::vector<IObject*> elements;
+  tree->eachDo(collectPointer, &elements);
+  for (IObject* e : elements) EXPECT_EQ(refCountOf(e), 1);
+  tree->delRef();
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, BtreeModel, ::testing::Values(1u, 7u, 42u, 2024u));
+
+// --- identity trees against std::set of addresses ----------------------------------
+
+class IdentityBtreeModel : public ::testing::TestWithParam<unsigned> {};
+
+TEST_P(IdentityBtreeModel, MatchesStdSetOfAddresses) {
+  std::mt19937 rng(GetParam());
+  // A pool of equal-valued objects: only identity tells them apart.
+  std::vector<Integer*> pool;
+  for (int i = 0; i < 64; ++i) pool.push_back(Integer::create(i % 4));
+  std::uniform_int_distribution<size_t> pick(0, pool.size() - 1);
+  std::uniform_int_distribution<int> op(0, 9);
+  IdentityBtree* tree = IdentityBtree::create();
+  std::set<std::uintptr_t> model;
+  for (int step = 0; step < 3000; ++step) {
+    Integer* e = pool[pick(rng)];
+    auto addr = reinterpret_cast<std::uintptr_t>(e);
+    int o = op(rng);
+    if (o < 5) {
+      tree->add(e);
+      model.insert(addr);
+    } else if (o < 8) {
+      IObject* r = tree->remove(e);
+      ASSERT_EQ(r != nullptr, model.erase(addr) == 1) << "step " << step;
+      if (r) {
+        ASSERT_EQ(r, e);
+        r->delRef();
+      }
+    } else {
+      ASSERT_EQ(tree->find(e), model.count(addr) ? e : nullptr) << "step " << step;
+    }
+    ASSERT_EQ(refCountOf(e), model.count(addr) ? 2 : 1) << "step " << step;
+    ASSERT_EQ(avlError(tree), "") << "step " << step;
+    ASSERT_EQ(tree->size(), static_cast<long>(model.size()));
+    if (step % 50 == 0) {
+      std::vector<IObject*> seen;
+      tree->eachDo(collectPointer, &seen);
+      std::vector<std::uintptr_t> addrs;
+      for (IObject* s : seen) addrs.push_back(reinterpret_cast<std::uintptr_t>(s));
+      ASSERT_EQ(addrs, std::vector<std::uintptr_t>(model.begin(), model.end()));
+    }
+  }
+  tree->delRef();
+  for (Integer* i : pool) {
+    EXPECT_EQ(refCountOf(i), 1);
+    i->delRef();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, IdentityBtreeModel, ::testing::Values(3u, 99u));
+
+// --- allocation failures -----------------------------------------------------------
+
+// Shape and element values of a tree, to tell whether a failed operation
+// changed it.
+std::string snapshot(const Btree* t) {
+  return btreetest::shape(btreetest::TreePeek::root(t),
+                          [](const IObject* o) { return std::to_string(valueOf(o)); });
+}
+
+Btree* treeOf(std::initializer_list<int> values) {
+  Btree* t = Btree::create();
+  for (int v : values) {
+    Integer* i = Integer::create(v);
+    t->add(i);
+    i->delRef();
+  }
+  return t;
+}
+
+struct SweepCase {
+  const char* name;
+  // Runs the operation on `t`, with `other` a second tree of 2, 4 and 7 made
+  // before the hook is armed; returns the object it made (or null), which the
+  // sweep releases. Throws IObjectError when an allocation fails.
+  ObjRef* (*run)(Btree* t, Btree* other);
+};
+
+const SweepCase kSweeps[] = {
+    {"add",
+     [](Btree* t, Btree*) -> ObjRef* {
+       Integer* i = Integer::create(10);
+       try {
+         t->add(i);
+       } catch (...) {
+         EXPECT_EQ(refCountOf(i), 1);
+         i->delRef();
+         throw;
+       }
+       i->delRef();
+       return nullptr;
+     }},
+    {"eachDo",
+     [](Btree* t, Btree*) -> ObjRef* {
+       std::vector<int> seen;
+       t->eachDo(collectValue, BTPostorder, &seen);
+       EXPECT_EQ(seen.size(), 5u);
+       return nullptr;
+     }},
+    {"create", [](Btree*, Btree*) -> ObjRef* { return Btree::create(); }},
+    {"identity create", [](Btree*, Btree*) -> ObjRef* { return IdentityBtree::create(); }},
+    {"walker create",
+     [](Btree*, Btree*) -> ObjRef* { return BtreeWalker::create(nullptr, BTInorder); }},
+    {"copyObject", [](Btree* t, Btree*) -> ObjRef* { return t->copyObject(); }},
+    {"deepCopy", [](Btree* t, Btree*) -> ObjRef* { return t->deepCopy(); }},
+    {"copyFrom into another tree",
+     [](Btree* t, Btree* other) -> ObjRef* {
+       other->copyFrom(t);
+       return nullptr;
+     }},
+    {"deepCopyFrom into another tree",
+     [](Btree* t, Btree* other) -> ObjRef* {
+       other->deepCopyFrom(t);
+       return nullptr;
+     }},
+    {"removeAll of another tree",
+     [](Btree* t, Btree* other) -> ObjRef* {
+       t->removeAll(other);
+       return nullptr;
+     }},
+};
+
+class BtreeAllocationSweep : public ::testing::TestWithParam<SweepCase> {};
+
+// Fails the 1st, 2nd, ... allocation of the operation, once and from then on:
+// every run either completes or throws createFailed, leaves both trees valid
+// (the operated-on tree unchanged when it failed) and leaks nothing.
+TEST_P(BtreeAllocationSweep, FailsCleanlyAtEveryAllocation) {
+  const SweepCase& c = GetParam();
+  for (bool sticky : {false, true}) {
+    for (unsigned long nth = 1;; ++nth) {
+      SCOPED_TRACE(std::string(sticky ? "sticky " : "once ") + std::to_string(nth));
+      Btree* t = treeOf({1, 2, 3, 4, 5});
+      Btree* other = treeOf({2, 4, 7});
+      const std::string before = snapshot(t);
+      ObjRef* made = nullptr;
+      bool threw = false;
+      vexbaseFailCreateAt(nth, sticky);
+      try {
+        made = c.run(t, other);
+      } catch (IObjectError e) {
+        EXPECT_EQ(e, createFailed);
+        threw = true;
+      }
+      unsigned long reached = vexbaseCreateCount();
+      vexbaseFailCreateAt(0, false);
+      EXPECT_EQ(avlError(t), "");
+      EXPECT_EQ(avlError(other), "");
+      if (threw) {
+        EXPECT_EQ(snapshot(t), before);
+      }
+      ObjRef::delRef(made);
+      t->delRef();
+      other->delRef();
+      if (!threw && reached < nth) break;  // the operation needs fewer allocations
+      ASSERT_LT(nth, 100u);
+    }
+  }
+}
+
+std::string sweepName(const ::testing::TestParamInfo<SweepCase>& p) {
+  std::string n;
+  for (const char* c = p.param.name; *c; ++c) n += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+  return n;
+}
+
+INSTANTIATE_TEST_SUITE_P(Operations, BtreeAllocationSweep, ::testing::ValuesIn(kSweeps), sweepName);
+
+TEST(BtreeAllocation, FailedAddLeavesTreeAndElementAsTheyWere) {
+  Btree* t = treeOf({1, 2, 3});
+  Integer* i = Integer::create(4);
+  vexbaseFailCreateAt(1, false);
+  EXPECT_THROW(t->add(i), IObjectError);
+  vexbaseFailCreateAt(0, false);
+  EXPECT_EQ(t->size(), 3);
+  EXPECT_EQ(refCountOf(i), 1);
+  EXPECT_EQ(t->add(i), i);  // and the tree still works
+  EXPECT_EQ(t->size(), 4);
+  i->delRef();
+  t->delRef();
+}
+
+}  // namespace
