@@ -1,0 +1,33 @@
+// Readers of `@<cmdfile>` command files and `-f <namefile>` name files.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+
+/// Largest command file, in bytes.
+constexpr std::size_t COMMAND_FILE_MAX = 65534;
+
+/// A word vector made from a command file: word 0 is "vexa", then the words
+/// of the file, then a null end mark. The words live for the run.
+struct command_words {
+  int count;
+  const char** words;
+};
+
+/// Reads the command file `path` (-55920 cannot open, -55932 too long,
+/// -55909 read error, -55921 no memory; each ends the run).
+command_words read_command_file(const char* path);
+
+/// Reads an open command file; `path` names it in messages.
+command_words read_command_stream(std::FILE* file, const char* path);
+
+/// Splits `size` bytes of command-file data in place into words at blanks,
+/// commas, tabs and line feeds, dropping a carriage return before a line feed.
+command_words split_command_data(char* data, std::size_t size);
+
+/// Reads the name file `path` (-55925 when it cannot be opened) and hands
+/// each white-space separated word to `add_input_file`.
+void read_name_file(const char* path);
+
+/// Reads the names of an open name file.
+void read_name_stream(std::FILE* file);

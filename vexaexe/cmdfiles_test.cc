@@ -1,0 +1,67 @@
+#include "vexaexe/cmdfiles.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/alloc.h"
+#include "vexaexe/driver_test_support.h"
+#include "vexaexe/state.h"
+
+namespace {
+
+std::vector<std::string> words_of(std::string data) {
+  fresh_run();
+  command_words cw = split_command_data(data.data(), data.size());
+  std::vector<std::string> out;
+  for (int i = 0; i < cw.count; ++i) out.emplace_back(cw.words[i]);
+  EXPECT_EQ(cw.words[cw.count], nullptr);
+  return out;
+}
+
+TEST(SplitCommandData, Separators) {
+  struct {
+    std::string data;
+    std::vector<std::string> words;
+  } cases[] = {
+      {"", {"vexa"}},
+      {" ,\t\n", {"vexa"}},
+      {"a.vq", {"vexa", "a.vq"}},
+      {"a,b c\td\ne", {"vexa", "a", "b", "c", "d", "e"}},
+      {"a\r\nb\r", {"vexa", "a", "b\r"}},  // only a CR before LF is dropped
+      {"x;y|z", {"vexa", "x;y|z"}},
+      {std::string("a\0b", 3), {"vexa", "a", "b"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(words_of(c.data), c.words);
+}
+
+TEST(ReadNameFile, NoMemoryEndsTheRun) {
+  fresh_run();
+  std::FILE* f = std::tmpfile();
+  std::fputs("a.obj b.obj", f);
+  std::rewind(f);
+  plat_fail_allocation(1, true);
+  int status = 0;
+  try {
+    read_name_stream(f);
+  } catch (const driver_exited& e) {
+    status = e.status;
+  }
+  plat_fail_allocation(0, false);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(messages, std::vector<std::string>{"-55921"});
+}
+
+TEST(ReadNameFile, LongWordsAreKeptWhole) {
+  fresh_run();
+  std::FILE* f = std::tmpfile();
+  std::string name(3000, 'n');
+  std::fputs((name + ".obj\n").c_str(), f);
+  std::rewind(f);
+  read_name_stream(f);
+  ASSERT_EQ(build_settings.linker_inputs.count, 1);
+  EXPECT_EQ(std::string(build_settings.linker_inputs.words[0]), name + ".obj");
+}
+
+}  // namespace

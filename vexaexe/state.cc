@@ -1,0 +1,106 @@
+#include "vexaexe/state.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/alloc.h"
+#include "vexaexe/emit.h"
+
+build_state build_settings;
+
+namespace {
+
+// Every text kept for the run, chained so a reset can free them.
+struct kept_block {
+  kept_block* next;
+};
+kept_block* kept_head = nullptr;
+
+void (*exit_hook)(int) = nullptr;
+std::FILE* (*open_hook)(const char*, const char*) = nullptr;
+
+void init_vector(arg_vector& v, int leading, int capacity) {
+  v.leading = leading;
+  v.capacity = capacity;
+  v.count = leading;
+  for (auto& w : v.words) w = nullptr;
+}
+
+void init_vectors() {
+  init_vector(build_settings.preprocessor_args, 1, 128);
+  init_vector(build_settings.filter_args, 1, 128);
+  init_vector(build_settings.compiler_args, 2, 127);
+  init_vector(build_settings.linker_inputs, 0, 129);
+  init_vector(build_settings.library_inputs, 0, 129);
+  init_vector(build_settings.resource_args, 1, 127);
+}
+
+const bool vectors_ready = (init_vectors(), true);
+
+}  // namespace
+
+void reset_build_settings_for_test() {
+  while (kept_head) {
+    kept_block* next = kept_head->next;
+    plat_free(kept_head);
+    kept_head = next;
+  }
+  build_settings = build_state{};
+  init_vectors();
+  (void)vectors_ready;
+}
+
+void set_install_dir(const char* dir) {
+#ifdef _WIN32
+  const char* sep = "\\";
+#else
+  const char* sep = "/";
+#endif
+  build_state& s = build_settings;
+  s.orvant_dir = dir;
+  s.preprocessor_path = s.orvant_dir + sep + "lib" + sep + "vexac";
+  s.filter_path = s.orvant_dir + sep + "lib" + sep + "vexamf";
+  s.preprocessor_args.words[0] = s.preprocessor_path.c_str();
+  s.filter_args.words[0] = s.filter_path.c_str();
+}
+
+void push_arg(arg_vector& v, const char* word) {
+  if (v.count - v.leading >= v.capacity) emit_message(-55930, nullptr, 1);
+  v.words[v.count++] = word;
+  v.words[v.count] = nullptr;
+}
+
+void* keep_block_or_null(std::size_t size) {
+  auto* block = static_cast<kept_block*>(plat_malloc(sizeof(kept_block) + size));
+  if (!block) return nullptr;
+  block->next = kept_head;
+  kept_head = block;
+  return block + 1;
+}
+
+void* keep_block(std::size_t size) {
+  void* block = keep_block_or_null(size);
+  if (!block) emit_message(-55921, nullptr, 1);
+  return block;
+}
+
+char* keep_text(const char* text, std::size_t n) {
+  char* copy = static_cast<char*>(keep_block(n + 1));
+  if (n) std::memcpy(copy, text, n);
+  copy[n] = '\0';
+  return copy;
+}
+
+void driver_exit(int status) {
+  std::fflush(stdout);
+  if (exit_hook) exit_hook(status);
+  std::exit(status);
+}
+
+void set_exit_hook_for_test(void (*hook)(int)) { exit_hook = hook; }
+
+std::FILE* driver_open(const char* path, const char* mode) {
+  return open_hook ? open_hook(path, mode) : std::fopen(path, mode);
+}
+
+void set_open_hook_for_test(std::FILE* (*hook)(const char*, const char*)) { open_hook = hook; }

@@ -1,0 +1,86 @@
+// The driver's single global state record, its argument vectors and the
+// process-exit seam used by every fatal message.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+
+/// Target types (`target_type`).
+enum { TARGET_UNSET = 0, TARGET_DLL = 1, TARGET_EXE = 2 };
+/// Compiler families (`compiler_family`).
+enum { FAMILY_UNSET = 0, FAMILY_BORLAND = 1, FAMILY_MICROSOFT = 2 };
+
+/// Largest number of words an argument vector can hold besides its end mark.
+constexpr int ARG_STORAGE = 131;
+
+/// An ordered word list of fixed capacity: `leading` fixed entries first,
+/// then at most `capacity` pushed words, then a null end mark.
+struct arg_vector {
+  const char* words[ARG_STORAGE + 1];
+  int leading;
+  int capacity;
+  int count;  ///< words held, leading entries included
+};
+
+struct build_state {
+  std::string orvant_dir;
+  const char* eight_bit_level;
+  const char* filter_setting;
+  std::string preprocessor_path;
+  std::string filter_path;
+  int target_type;
+  int compiler_family;
+  const char* cpu;
+  const char* subsystem;
+  const char* runtime;
+  const char* def_file;
+  std::string rc_file;
+  std::string target_name;
+  bool file_seen, vq_seen, compile_needed, link_needed, rc_needed;
+  bool preprocess_failed, filter_failed;
+  bool show_commands, compile_only, preprocess_only, logo_shown, list_libraries;
+  int command_depth;  ///< command files being read, nested
+
+  arg_vector preprocessor_args;
+  arg_vector filter_args;
+  arg_vector compiler_args;
+  arg_vector linker_inputs;
+  arg_vector library_inputs;
+  arg_vector resource_args;
+};
+
+/// The run's settings; one instance per process.
+extern build_state build_settings;
+
+/// Empties `build_settings` and frees every text kept for the run (tests and
+/// fuzz targets run many builds in one process).
+void reset_build_settings_for_test();
+
+/// Sets `orvant_dir` and the two tool paths below it, and puts the paths into
+/// their vectors as leading entries.
+void set_install_dir(const char* dir);
+
+/// Appends `word` to `v`; a full vector ends the run with -55930.
+void push_arg(arg_vector& v, const char* word);
+
+/// Copies `n` bytes of `text` into storage that lives for the run and adds
+/// the terminator; no memory ends the run with -55921.
+char* keep_text(const char* text, std::size_t n);
+inline char* keep_text(const std::string& s) { return keep_text(s.data(), s.size()); }
+
+/// Raw storage that lives for the run; no memory ends the run with -55921.
+void* keep_block(std::size_t size);
+/// The same, yielding null when no memory is left (callers clean up first).
+void* keep_block_or_null(std::size_t size);
+
+/// Ends the process with `status` after flushing standard output. Tests and
+/// fuzz targets install a hook that leaves the run another way (it must not
+/// return; if it does, the process ends anyway).
+[[noreturn]] void driver_exit(int status);
+void set_exit_hook_for_test(void (*hook)(int status));
+
+/// Opens a file for the driver (command files, name files, -log, response
+/// file); tests and fuzz targets may redirect it.
+std::FILE* driver_open(const char* path, const char* mode);
+void set_open_hook_for_test(std::FILE* (*hook)(const char* path, const char* mode));
