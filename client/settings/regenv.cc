@@ -81,3 +81,19 @@ const char* regenv_pointer_value(const char* record, std::size_t offset) {
   std::uint32_t at = get_le32(record + offset);
   return at >= SET_RECORD_SIZE ? record + at : nullptr;
 }
+
+const char* regenv_field_value(const char* record, const KnownSetting& setting) {
+  if (!record) return nullptr;
+  const char* field = record + setting.offset;
+  switch (setting.kind) {
+    case SET_TEXT:
+      return field[0] ? field : nullptr;
+    case SET_FLAG:
+      return field[0] == 'Y' || field[0] == 'y' ? "y" : nullptr;
+    case SET_POINTER:
+      return regenv_pointer_value(record, setting.offset);
+    case SET_PROCESS:
+      return nullptr;
+  }
+  return nullptr;
+}

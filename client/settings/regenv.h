@@ -37,3 +37,10 @@ void regenv_fill(const std::vector<PlatStoreEntry>& entries, char** record, RegE
 
 /// The string a pointer field at `offset` refers to, or null when not set.
 const char* regenv_pointer_value(const char* record, std::size_t offset);
+
+struct KnownSetting;
+
+/// The value a filled record yields for a known setting, by its kind: the
+/// field's text, "y" for a set flag, the pointed-to string, or null when not
+/// set (always for process-only settings and a null record).
+const char* regenv_field_value(const char* record, const KnownSetting& setting);

@@ -28,8 +28,11 @@ struct SettingsState {
   char* record = nullptr;           // stored-settings record; null when absent
 } state;
 
-// Converted values live until the process ends; kept here so they stay owned.
-std::vector<char*> converted_values;
+// Converted values and the texts handed to the environment live until the
+// process ends; kept here so they stay owned even once replaced or removed.
+// The lists themselves are never destroyed, so they outlast static clean-up.
+std::vector<char*>& converted_values = *new std::vector<char*>;
+std::vector<char*>& environment_texts = *new std::vector<char*>;
 
 void client_startup() {
   if (!state.context) {
@@ -49,29 +52,13 @@ void client_startup() {
   if (!locale_done() && !locale_in_progress()) init_locale();
 }
 
-const char* stored_value(const KnownSetting& s) {
-  if (!state.record) return nullptr;
-  const char* field = state.record + s.offset;
-  switch (s.kind) {
-    case SET_TEXT:
-      return field[0] ? field : nullptr;
-    case SET_FLAG:
-      return field[0] == 'Y' || field[0] == 'y' ? "y" : nullptr;
-    case SET_POINTER:
-      return regenv_pointer_value(state.record, s.offset);
-    case SET_PROCESS:
-      return nullptr;
-  }
-  return nullptr;
-}
-
 }  // namespace
 
 const char* lookup_setting(const char* name) {
   if (!state.started) client_startup();
   if (!name || !*name) return nullptr;
   const KnownSetting* known = find_known_setting(name);
-  const char* value = known ? stored_value(*known) : plat_getenv(name);
+  const char* value = known ? regenv_field_value(state.record, *known) : plat_getenv(name);
   if (value && *value && has_high_byte(value)) {
     if (char* converted = locale_convert_setting(value)) {
       converted_values.push_back(converted);
@@ -90,6 +77,7 @@ int put_process_setting(const char* name, const char* value) {
     plat_free(text);
     return -2;
   }
+  environment_texts.push_back(text);
   return 0;
 }
 

@@ -1,0 +1,130 @@
+#include "tools/vexa-settings/settings_tool.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/userstore.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string slurp(std::FILE* f) {
+  std::string s;
+  std::rewind(f);
+  for (int c; (c = std::fgetc(f)) != EOF;) s += static_cast<char>(c);
+  return s;
+}
+
+// Each test works on an empty store: a file under a temporary
+// XDG_CONFIG_HOME on POSIX, the registry key on Windows (cleaned afterwards).
+class Tool : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("vexa-tool-" + std::to_string(plat_process_id()));
+    fs::remove_all(dir_);
+#ifndef _WIN32
+    xdg_ = "XDG_CONFIG_HOME=" + (dir_ / "config").string();
+    plat_putenv(xdg_.data());
+#endif
+  }
+  void TearDown() override {
+    for (const char* n : {"DBLANG", "DBDATE", "DELIMIDENT", "CLIENT_LOCALE"}) plat_store_write(n, nullptr);
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+#ifndef _WIN32
+    plat_unsetenv("XDG_CONFIG_HOME");
+#endif
+  }
+  struct Result {
+    int status;
+    std::string out, err;
+  };
+  Result run(std::vector<const char*> args) {
+    args.insert(args.begin(), "vexa-settings");
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    int status = settings_tool_main(static_cast<int>(args.size()), args.data(), out, err);
+    Result r{status, slurp(out), slurp(err)};
+    std::fclose(out);
+    std::fclose(err);
+    return r;
+  }
+  fs::path dir_;
+  std::string xdg_;
+};
+
+TEST_F(Tool, CommandSequence) {
+  struct Step {
+    std::vector<const char*> args;
+    int status;
+    const char* out;
+    const char* err_part;  // a piece of the message, "" for none
+  } steps[] = {
+      {{"get", "DBLANG"}, TOOL_NOT_SET, "", ""},
+      {{"set", "dblang", "en_us"}, TOOL_OK, "", ""},
+      {{"get", "DBLang"}, TOOL_OK, "en_us\n", ""},
+      {{"set", "DBLANG", "fr_fr"}, TOOL_OK, "", ""},
+      {{"set", "DBDATE", "MDY4/XYZ"}, TOOL_OK, "", "at most 5 characters"},
+      {{"get", "DBDATE"}, TOOL_OK, "MDY4/\n", ""},
+      {{"set", "DELIMIDENT", "yes"}, TOOL_OK, "", ""},
+      {{"get", "DELIMIDENT"}, TOOL_OK, "y\n", ""},
+      {{"set", "CLIENT_LOCALE", "en_us.8859-1"}, TOOL_OK, "", ""},
+      {{"list"}, TOOL_OK, "DBDATE=MDY4/\nDBLANG=fr_fr\nCLIENT_LOCALE=en_us.8859-1\nDELIMIDENT=y\n", ""},
+      {{"unset", "DBLANG"}, TOOL_OK, "", ""},
+      {{"get", "DBLANG"}, TOOL_NOT_SET, "", ""},
+      {{"set", "DBLANG", ""}, TOOL_OK, "", ""},
+      {{"get", "DBLANG"}, TOOL_NOT_SET, "", ""},
+  };
+  for (const Step& s : steps) {
+    Result r = run(s.args);
+    std::string what = s.args[0] + std::string(" ") + (s.args.size() > 1 ? s.args[1] : "");
+    EXPECT_EQ(r.status, s.status) << what;
+    EXPECT_EQ(r.out, s.out) << what;
+    EXPECT_NE(r.err.find(s.err_part), std::string::npos) << what << ": " << r.err;
+    if (!*s.err_part) {
+      EXPECT_EQ(r.err, "") << what;
+    }
+  }
+}
+
+TEST_F(Tool, RefusedCommands) {
+  struct Case {
+    std::vector<const char*> args;
+    const char* err_part;
+  } cases[] = {
+      {{}, "usage:"},
+      {{"frobnicate"}, "usage:"},
+      {{"get"}, "usage:"},
+      {{"set", "DBLANG"}, "usage:"},
+      {{"list", "extra"}, "usage:"},
+      {{"set", "NOT_A_SETTING", "x"}, "'NOT_A_SETTING' is not a known setting"},
+      {{"get", "CPU"}, "'CPU' is not a known setting"},
+      {{"set", "win32user", "me"}, "'WIN32USER' is a process-only setting"},
+      {{"unset", "WIN32PASS"}, "'WIN32PASS' is a process-only setting"},
+      {{"set", "DBLANG", "a\nDBPATH=b"}, "line break"},
+  };
+  for (const Case& c : cases) {
+    Result r = run(c.args);
+    EXPECT_EQ(r.status, TOOL_USAGE) << c.err_part;
+    EXPECT_NE(r.err.find(c.err_part), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(run({"get", "DBPATH"}).status, TOOL_NOT_SET);
+}
+
+#ifndef _WIN32
+TEST_F(Tool, UnwritableStore) {
+  fs::create_directories(dir_);
+  std::ofstream(dir_ / "config") << "a file where the directory should be";
+  Result r = run({"set", "DBLANG", "en"});
+  EXPECT_EQ(r.status, TOOL_STORE_FAIL);
+  EXPECT_NE(r.err.find("cannot write the settings store"), std::string::npos) << r.err;
+}
+#endif
+
+}  // namespace
