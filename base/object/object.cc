@@ -55,7 +55,16 @@ IObject* IObject::createObject(CRuntimeClass* c) {
     return nullptr;
   IObject* obj = static_cast<IObject*>(raw);
   obj->initNumRefs(1);
-  obj->dataInit();
+  try {
+    obj->dataInit();
+  } catch (IObjectError) {
+    // A dataInit that cannot make its parts leaves no half-made object.
+    obj->delRef();
+    return nullptr;
+  } catch (...) {
+    obj->delRef();
+    throw;
+  }
   return obj;
 }
 

@@ -6,6 +6,34 @@
 
 #include <vector>
 
+// An application class whose dataInit makes a part and can fail doing so.
+class Composite : public IObject {
+  VEXBASE_DECLARE_CLASS(Composite)
+  static Composite* create() { return static_cast<Composite*>(newObject(&classComposite)); }
+  int dataInit() override {
+    ObjRef::delRef(m_part);
+    m_part = Integer::create(1);
+    return 1;
+  }
+  void clear(int flag) override {
+    ObjRef::delRef(m_part);
+    if (flag)
+      IObject::clear(flag);
+  }
+  static inline int live = 0;
+
+protected:
+  Composite() { ++live; }
+  ~Composite() override {
+    Composite::clear(0);
+    --live;
+  }
+
+private:
+  Integer* m_part = nullptr;
+};
+VEXBASE_IMPLEMENT_CREATABLE_CLASS(Composite, IObject);
+
 // An abstract application class: its record has no construct function.
 class AbstractProbe : public IObject {
   VEXBASE_DECLARE_CLASS(AbstractProbe)
@@ -199,6 +227,21 @@ TEST_F(ObjectTest, FailedInitialisationReleasesTheHalfMadeObject) {
   EXPECT_EQ(Probe::create(0, held), nullptr);
   EXPECT_EQ(refs(held), 1);
   held->delRef();
+}
+
+TEST_F(ObjectTest, CreateSurvivesEveryAllocationFailureOfDataInit) {
+  for (bool sticky : {false, true}) {
+    for (unsigned long nth = 1; nth <= 2; ++nth) {
+      vexbaseFailCreateAt(nth, sticky);
+      EXPECT_THROW(Composite::create(), IObjectError) << nth;
+      EXPECT_EQ(Composite::live, 0) << "half-made object destroyed";
+    }
+  }
+  vexbaseFailCreateAt(0, false);
+  Composite* c = Composite::create();
+  EXPECT_EQ(vexbaseCreateCount(), 2u);
+  c->delRef();
+  EXPECT_EQ(Composite::live, 0);
 }
 
 TEST_F(ObjectTest, ConstructFunctionAloneGivesAnUncreatedObject) {
