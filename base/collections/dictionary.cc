@@ -1,0 +1,306 @@
+// Dictionary and IdentityDictionary over a Btree of Associations.
+#include <vexbase/dictionary.h>
+
+#include <cstdint>
+
+#include <vexbase/btree.h>
+#include <vexbase/growarray.h>
+#include <vexbase/ref.h>
+#include <vexbase/values.h>
+
+VEXBASE_IMPLEMENT_CREATABLE_CLASS(Dictionary, AbSet);
+VEXBASE_IMPLEMENT_CREATABLE_CLASS(IdentityDictionary, Dictionary);
+
+using vexbase::Ref;
+
+namespace {
+
+// The tree holds only exact Associations; anything else found in it (put
+// there through associations()) is treated as absent.
+Association* asAssociation(IObject* e) {
+  if (e == nullptr || e->GetRuntimeClass() != &Association::classAssociation) return nullptr;
+  return static_cast<Association*>(e);
+}
+
+// The key an identity tree compares: an association's key, or a bare key.
+const IObject* identityKeyOf(const IObject* e) {
+  const Association* a = asAssociation(const_cast<IObject*>(e));
+  return a != nullptr ? a->key() : e;
+}
+
+// Compare function of an identity dictionary's tree: the node's key against
+// the other node's key (while inserting) or a bare key (while searching),
+// as unsigned addresses.
+int identityKeyCmp(const BtreeNode* node, const IObject* other, void*) {
+  auto mine = reinterpret_cast<uintptr_t>(identityKeyOf(node->value()));
+  const IObject* x = other;
+  if (other != nullptr && other->isKindOf(&IdentityBtreeNode::classIdentityBtreeNode))
+    x = identityKeyOf(static_cast<const BtreeNode*>(other)->value());
+  auto theirs = reinterpret_cast<uintptr_t>(x);
+  return mine < theirs ? -1 : (mine > theirs ? 1 : 0);
+}
+
+// Calls the user's function with one part of each association.
+struct PartWalk {
+  DoFunc fn;
+  void* data;
+};
+
+IObject* valueStep(IObject* e, void* data) {
+  auto* w = static_cast<PartWalk*>(data);
+  Association* a = asAssociation(e);
+  return a != nullptr ? w->fn(a->value(), w->data) : nullptr;
+}
+
+IObject* keyStep(IObject* e, void* data) {
+  auto* w = static_cast<PartWalk*>(data);
+  Association* a = asAssociation(e);
+  return a != nullptr ? w->fn(a->key(), w->data) : nullptr;
+}
+
+IObject* assocStep(IObject* e, void* data) {
+  auto* w = static_cast<PartWalk*>(data);
+  Association* a = asAssociation(e);
+  return a != nullptr ? w->fn(a, w->data) : nullptr;
+}
+
+// Stops at the first association whose stored value equals the argument.
+IObject* valueMatchStep(IObject* e, void* data) {
+  Association* a = asAssociation(e);
+  if (a == nullptr || a->value() == nullptr) return nullptr;
+  return a->value()->cmp(static_cast<const IObject*>(data)) == 0 ? a : nullptr;
+}
+
+IObject* addKeyStep(IObject* e, void* data) {
+  Association* a = asAssociation(e);
+  if (a != nullptr) static_cast<GrowArray*>(data)->add(a->key());
+  return nullptr;
+}
+
+}  // namespace
+
+// --- Dictionary -----------------------------------------------------------
+
+Dictionary::Dictionary() = default;
+
+Dictionary::~Dictionary() { Dictionary::clear(0); }
+
+// The tree is made by dataInit, which reports a failure to make it by
+// leaving the dictionary without one; create then passes the failure on.
+Dictionary* Dictionary::create() {
+  auto* d = static_cast<Dictionary*>(newObject(&classDictionary));
+  if (d->tree() == nullptr) {
+    d->delRef();
+    throw createFailed;
+  }
+  return d;
+}
+
+Btree* Dictionary::tree() const { return static_cast<Btree*>(getContents()); }
+
+Btree* Dictionary::newTree() const {
+  if (!isKindOf(&IdentityDictionary::classIdentityDictionary)) return Btree::create();
+  IdentityBtree* t = IdentityBtree::create();
+  if (t != nullptr) t->putCmpFunc(identityKeyCmp);
+  return t;
+}
+
+// dataInit runs inside object creation, which must not throw: a tree that
+// cannot be made leaves the dictionary without one and answers 0.
+int Dictionary::dataInit() {
+  if (AbSet::dataInit() == 0) return 0;
+  delContents();
+  try {
+    setContents(Btree::create());
+  } catch (IObjectError) {
+    return 0;
+  }
+  return tree() != nullptr ? 1 : 0;
+}
+
+void Dictionary::clear(int flag) {
+  delContents();
+  zeroElementCount();
+  if (flag != 0) AbSet::clear(flag);
+}
+
+IObject* Dictionary::add(IObject* obj) {
+  Association* a = asAssociation(obj);
+  Btree* t = tree();
+  if (a == nullptr || a->key() == nullptr || t == nullptr) return nullptr;
+  t->add(a);
+  return obj;
+}
+
+Association* Dictionary::associationAt(const IObject* key) const {
+  Btree* t = tree();
+  if (t == nullptr || key == nullptr) return nullptr;
+  return asAssociation(t->find(key));
+}
+
+IObject* Dictionary::atGet(const IObject* key) const {
+  Association* a = associationAt(key);
+  return a != nullptr ? a->value() : nullptr;
+}
+
+IObject* Dictionary::at(const IObject* key) const { return atGet(key); }
+
+IObject* Dictionary::atPut(const IObject* key, IObject* value) {
+  if (key == nullptr) return nullptr;
+  Association* a = associationAt(key);
+  if (a != nullptr) {
+    a->newRef();  // held while the value is replaced
+    a->putValue(value);
+  } else {
+    a = Association::create(const_cast<IObject*>(key), value);
+    if (a != nullptr) {
+      try {
+        add(a);
+      } catch (...) {
+        a->delRef();
+        throw;
+      }
+    }
+  }
+  if (a != nullptr) a->delRef();
+  return value;
+}
+
+int Dictionary::includesKey(const IObject* key) const { return atGet(key) != nullptr ? 1 : 0; }
+
+int Dictionary::includes(const IObject* value) const {
+  Btree* t = tree();
+  if (t == nullptr) return 0;
+  return t->eachDo(valueMatchStep, const_cast<IObject*>(value)) != nullptr ? 1 : 0;
+}
+
+const IObject* Dictionary::keyAtValue(const IObject* value) const {
+  Btree* t = tree();
+  if (t == nullptr) return nullptr;
+  Association* a = asAssociation(t->eachDo(valueMatchStep, const_cast<IObject*>(value)));
+  return a != nullptr ? a->key() : nullptr;
+}
+
+IObject* Dictionary::eachDo(DoFunc fn, void* data) const {
+  Btree* t = tree();
+  if (t == nullptr || fn == nullptr) return nullptr;
+  PartWalk w{fn, data};
+  return t->eachDo(valueStep, &w);
+}
+
+IObject* Dictionary::keysDoWith(DoFunc fn, void* data) const {
+  Btree* t = tree();
+  if (t == nullptr || fn == nullptr) return nullptr;
+  PartWalk w{fn, data};
+  return t->eachDo(keyStep, &w);
+}
+
+IObject* Dictionary::assocDo(DoFunc fn, void* data) const {
+  Btree* t = tree();
+  if (t == nullptr || fn == nullptr) return nullptr;
+  PartWalk w{fn, data};
+  return t->eachDo(assocStep, &w);
+}
+
+GrowArray* Dictionary::keys() const {
+  auto result = Ref<GrowArray>::adopt(GrowArray::create(16));
+  Btree* t = tree();
+  if (t != nullptr && result) t->eachDo(addKeyStep, result.get());
+  return result.release();
+}
+
+Collection* Dictionary::associations() const {
+  Btree* t = tree();
+  if (t != nullptr) t->newRef();
+  return t;
+}
+
+IObject* Dictionary::remove(const IObject*) { return nullptr; }
+
+Association* Dictionary::removeKey(const IObject* key) {
+  Btree* t = tree();
+  if (t == nullptr || key == nullptr) return nullptr;
+  IObject* e = t->remove(key);
+  Association* a = asAssociation(e);
+  if (a == nullptr && e != nullptr) e->delRef();
+  return a;
+}
+
+Collection* Dictionary::removeAll(const Collection* c) {
+  Btree* t = tree();
+  if (t == nullptr) return nullptr;
+  if (c != this) {
+    t->removeAll(c);
+    return t;
+  }
+  // Removing the dictionary's own values as keys: walk a snapshot of them,
+  // since the tree cannot be changed while it is being walked.
+  auto values = Ref<GrowArray>::adopt(asArray());
+  t->removeAll(values.get());
+  return t;
+}
+
+long Dictionary::size() const {
+  Btree* t = tree();
+  return t != nullptr ? t->size() : 0;
+}
+
+const IObject* Dictionary::copyFrom(const IObject* src) {
+  if (IObject::copyFrom(src) == nullptr) return nullptr;
+  Btree* from = static_cast<const Dictionary*>(src)->tree();
+  if (from == nullptr) return nullptr;
+  auto copy = Ref<Btree>::adopt(newTree());
+  if (!copy || copy->copyFrom(from) == nullptr) return nullptr;
+  setContents(copy.release());
+  return src;
+}
+
+const IObject* Dictionary::deepCopyFrom(const IObject* src) {
+  if (IObject::deepCopyFrom(src) == nullptr) return nullptr;
+  Btree* from = static_cast<const Dictionary*>(src)->tree();
+  auto copy = Ref<Btree>::adopt(newTree());
+  if (!copy || copy->deepCopyFrom(from) == nullptr) {
+    delContents();
+    return nullptr;
+  }
+  setContents(copy.release());
+  return src;
+}
+
+Dictionary& Dictionary::operator=(const Dictionary& src) {
+  copyFrom(&src);
+  return *this;
+}
+
+// --- IdentityDictionary ---------------------------------------------------
+
+IdentityDictionary::IdentityDictionary() = default;
+IdentityDictionary::~IdentityDictionary() = default;
+
+IdentityDictionary* IdentityDictionary::create() {
+  auto* d = static_cast<IdentityDictionary*>(newObject(&classIdentityDictionary));
+  if (d->tree() == nullptr) {
+    d->delRef();
+    throw createFailed;
+  }
+  return d;
+}
+
+int IdentityDictionary::dataInit() {
+  if (Dictionary::dataInit() == 0) return 0;
+  delContents();
+  IdentityBtree* t = nullptr;
+  try {
+    t = IdentityBtree::create();
+  } catch (IObjectError) {
+    return 0;
+  }
+  t->putCmpFunc(identityKeyCmp);
+  setContents(t);
+  return 1;
+}
+
+IdentityDictionary& IdentityDictionary::operator=(const IdentityDictionary& src) {
+  copyFrom(&src);
+  return *this;
+}

@@ -1,0 +1,105 @@
+// Dictionary and IdentityDictionary: keys mapped to values.
+//
+// A dictionary keeps one Association per key in a balanced tree ordered by
+// key. Dictionary matches keys by their own cmp; IdentityDictionary matches
+// only the very key object. As collections both walk their values.
+#pragma once
+
+#include <vexbase/abset.h>
+
+class Association;
+class Btree;
+class GrowArray;
+
+class VEXBASE_API Dictionary : public AbSet {
+  VEXBASE_DECLARE_CLASS(Dictionary)
+
+public:
+  /// A new, empty dictionary owned by the caller.
+  static Dictionary* create();
+
+  /// Makes a new empty tree, dropping any held before; 1 when it was made.
+  int dataInit() override;
+  /// Drops the tree; with a non-zero `flag` also AbSet's clear.
+  void clear(int flag) override;
+  /// Shares `src`'s associations in a new tree; null when `src` is not a
+  /// dictionary of the receiver's class (or derived) or has no tree.
+  const IObject* copyFrom(const IObject* src) override;
+  /// Copies each association of `src` (keys and values stay shared).
+  const IObject* deepCopyFrom(const IObject* src) override;
+
+  /// Stores `obj` when its class is exactly Association and its key is not
+  /// null; returns `obj`, or null when nothing could be stored.
+  IObject* add(IObject* obj) override;
+  /// Values in key order.
+  IObject* eachDo(DoFunc fn, void* data) const override;
+  /// 1 when some stored value `v` gives `v->cmp(value)` = 0.
+  int includes(const IObject* value) const override;
+  /// Not supported: returns null.
+  IObject* remove(const IObject* obj) override;
+  /// Removes each element of `c` as a key; a null `c` or the tree itself
+  /// empties the dictionary. Returns the tree (borrowed).
+  Collection* removeAll(const Collection* c) override;
+  /// Number of entries.
+  long size() const override;
+
+  /// The association stored under `key` (borrowed), or null.
+  Association* associationAt(const IObject* key) const;
+  /// The value stored under `key` (borrowed), or null.
+  IObject* atGet(const IObject* key) const;
+  /// Same as atGet.
+  IObject* at(const IObject* key) const;
+  /// Stores `value` under `key`: an existing entry keeps its key object and
+  /// gets the new value; otherwise a new association is added. Returns
+  /// `value`, or null for a null key (which cannot be stored).
+  IObject* atPut(const IObject* key, IObject* value);
+  /// 1 when atGet(key) is not null.
+  int includesKey(const IObject* key) const;
+  /// The lowest key whose value `v` gives `v->cmp(value)` = 0 (borrowed).
+  const IObject* keyAtValue(const IObject* value) const;
+
+  /// Walks the keys in key order, stop rule of eachDo.
+  IObject* keysDoWith(DoFunc fn, void* data) const;
+  /// Walks the associations in key order, stop rule of eachDo.
+  IObject* assocDo(DoFunc fn, void* data) const;
+
+  /// New GrowArray (owned by the caller) of the keys in key order.
+  GrowArray* keys() const;
+  /// The tree itself with one more reference, which the caller drops;
+  /// null when there is no tree.
+  Collection* associations() const;
+  /// Takes out the entry for `key` and hands its association, with the
+  /// tree's reference, to the caller; null when absent.
+  Association* removeKey(const IObject* key);
+
+  Dictionary& operator=(const Dictionary& src);
+
+protected:
+  Dictionary();
+  ~Dictionary() override;
+
+  /// The tree (borrowed), or null.
+  Btree* tree() const;
+
+private:
+  // A new empty tree of the kind this dictionary's lookups need.
+  Btree* newTree() const;
+};
+
+class VEXBASE_API IdentityDictionary : public Dictionary {
+  VEXBASE_DECLARE_CLASS(IdentityDictionary)
+
+public:
+  /// A new, empty identity dictionary owned by the caller.
+  static IdentityDictionary* create();
+
+  /// Dictionary's dataInit, then an identity tree whose compare function
+  /// matches association keys by address.
+  int dataInit() override;
+
+  IdentityDictionary& operator=(const IdentityDictionary& src);
+
+protected:
+  IdentityDictionary();
+  ~IdentityDictionary() override;
+};

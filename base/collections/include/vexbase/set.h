@@ -1,0 +1,47 @@
+// Set: an unordered collection of distinct objects, distinct meaning not the
+// same object. Each element is stored under itself in an IdentityDictionary.
+#pragma once
+
+#include <vexbase/abset.h>
+
+class IdentityDictionary;
+
+class VEXBASE_API Set : public AbSet {
+  VEXBASE_DECLARE_CLASS(Set)
+
+public:
+  /// A new, empty set owned by the caller; null when its dictionary could
+  /// not be made.
+  static Set* create();
+
+  /// Returns 1; the dictionary is made by create.
+  int dataInit() override;
+  /// With a non-zero `flag` AbSet's clear first; then drops the dictionary.
+  void clear(int flag) override;
+
+  /// Adds `obj` unless this very object is already an element; returns
+  /// `obj` (null when the set has no dictionary).
+  IObject* add(IObject* obj) override;
+  /// Elements in ascending address order, stop rule of eachDo.
+  IObject* eachDo(DoFunc fn, void* data) const override;
+  /// 1 when this very object is an element.
+  int includes(const IObject* obj) const override;
+  /// Takes out `obj`; returns the Association pairing it with itself, with
+  /// a reference the caller drops; null when `obj` is not an element.
+  IObject* remove(const IObject* obj) override;
+  /// Removes every element of `c` that is an element here; a null `c` (or
+  /// the set itself) empties the set. Returns the dictionary's tree.
+  Collection* removeAll(const Collection* c) override;
+  /// Number of elements.
+  long size() const override;
+
+protected:
+  Set();
+  ~Set() override;
+
+  /// Makes a new dictionary, dropping any held before; 1 when it was made.
+  int init();
+
+private:
+  IdentityDictionary* dict() const;
+};
