@@ -27,6 +27,19 @@ PlatStartError map_start_errno(int e) {
   }
 }
 
+// True when `path` names a .exe file that does not start with the
+// executable signature "MZ"; the C runtime's report of such a file varies.
+bool bad_exe_format(const char* path) {
+  std::size_t len = std::strlen(path);
+  if (len < 4 || _stricmp(path + len - 4, ".exe") != 0) return false;
+  std::FILE* f = std::fopen(path, "rb");
+  if (!f) return false;
+  char sig[2] = {0, 0};
+  std::size_t n = std::fread(sig, 1, 2, f);
+  std::fclose(f);
+  return n != 2 || sig[0] != 'M' || sig[1] != 'Z';
+}
+
 }  // namespace
 
 bool plat_find_executable(const char* name, std::string* path) {
@@ -48,6 +61,10 @@ int plat_spawn_wait(const char* path, const char* const* argv, PlatStartError* e
   *error = PLAT_START_NONE;
   if (!path || !argv) {
     *error = PLAT_START_OTHER;
+    return -1;
+  }
+  if (bad_exe_format(path)) {
+    *error = PLAT_START_NOEXEC;
     return -1;
   }
   // _spawnv joins the words with single blanks and adds no quotes: a word

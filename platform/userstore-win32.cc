@@ -37,7 +37,8 @@ bool plat_store_read(std::vector<PlatStoreEntry>* out) {
 }
 
 int plat_store_write(const char* name, const char* value) {
-  if (!name || !*name || std::strpbrk(name, "=\r\n")) return -1;
+  if (!name || !*name || std::strpbrk(name, "=\r\n# \t")) return -1;
+  if (value && std::strpbrk(value, "\r\n")) return -1;
   HKEY key;
   if (RegCreateKeyExA(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, &key,
                       nullptr) != ERROR_SUCCESS)
