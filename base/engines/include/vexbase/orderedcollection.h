@@ -10,6 +10,7 @@
 /// empty is unlinked; blocks are never split or merged.
 class VEXBASE_API OrderedCollection : public GrowArray {
   VEXBASE_DECLARE_CLASS(OrderedCollection)
+  friend class GrowArrayProbe;
 
   /// A new collection whose blocks hold \p n elements. Throws badSize when
   /// \p n < 1, createFailed when allocation fails.

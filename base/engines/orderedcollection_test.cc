@@ -1,0 +1,685 @@
+// Tests of OrderedCollection: insertion and removal anywhere, block by block
+// and cursor by cursor, against a deque model, and under allocation failure.
+#include <vexbase/orderedcollection.h>
+#include <vexbase/ref.h>
+#include <vexbase/values.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <deque>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "growarray_testing.h"
+
+using P = GrowArrayProbe;
+using vexbase::Ref;
+using vexbase::refCountOf;
+using vexbase::testing::FailurePoint;
+using vexbase::testing::forEachAllocationFailure;
+using vexbase::testing::IntegerPool;
+
+namespace {
+
+using OC = OrderedCollection;
+
+Ref<OC> collectionOf(long blockSize, const IntegerPool& pool, int from, int to) {
+  auto oc = Ref<OC>::adopt(OC::create(blockSize));
+  for (int i = from; i <= to; ++i)
+    oc->addLast(pool[static_cast<size_t>(i)]);
+  return oc;
+}
+
+// Removes element i and drops the reference the caller receives.
+void dropIndex(OC* oc, long i) {
+  IObject* e = oc->removeIndex(i);
+  ObjRef::delRef(e);
+}
+
+// The element the cursor names, as text ("reset" when it names none).
+std::string cursorOn(OC* oc) {
+  const long at = P::cursorPosition(oc);
+  return at < 0 ? "reset" : P::name(P::elements(oc)[static_cast<size_t>(at)]);
+}
+
+}  // namespace
+
+// --- insertion -------------------------------------------------------------------
+
+TEST(OrderedCollection, WorkedExampleBlockByBlock) {
+  IntegerPool pool(30);
+  // p, q, r, s and t are the Integers 20 to 24.
+  IObject* p = pool[20];
+  IObject* q = pool[21];
+  IObject* r = pool[22];
+  IObject* s = pool[23];
+  Ref<OC> oc = collectionOf(4, pool, 1, 8);
+  ASSERT_EQ(P::layout(oc.get()), "[1 2 3 4] [5 6 7 8]");
+  struct Step {
+    std::function<IObject*()> op;
+    IObject* result;
+    const char* layout;
+  } steps[] = {
+      {[&] { return oc->addAfterIndex(p, 1); }, p, "[1 2 20 3] [4] [5 6 7 8]"},
+      {[&] { return oc->addAfterIndex(q, 3); }, q, "[1 2 20 3] [21 4] [5 6 7 8]"},
+      {[&] { return oc->addBeforeIndex(r, 0); }, r, "[22] [1 2 20 3] [21 4] [5 6 7 8]"},
+      {[&] { return oc->addFirst(s); }, s, "[23 22] [1 2 20 3] [21 4] [5 6 7 8]"},
+  };
+  for (Step& st : steps) {
+    EXPECT_EQ(st.op(), st.result);
+    EXPECT_EQ(P::layout(oc.get()), st.layout);
+    EXPECT_EQ(P::get(oc.get()), st.result) << "the cursor rests on the new element";
+    EXPECT_EQ(P::check(oc.get(), false), "");
+  }
+  EXPECT_EQ(oc->size(), 12);
+  EXPECT_EQ(refCountOf(p), 2);
+
+  Ref<OC> again = collectionOf(4, pool, 1, 8);
+  EXPECT_EQ(again->addBeforeIndex(pool[24], 6), pool[24]);
+  EXPECT_EQ(P::layout(again.get()), "[1 2 3 4] [5] [6 24 7 8]");
+  EXPECT_EQ(cursorOn(again.get()), "24");
+  EXPECT_EQ(P::check(again.get(), false), "");
+}
+
+TEST(OrderedCollection, InsertionNextToFullBlocks) {
+  IntegerPool pool(30);
+  struct Case {
+    const char* name;
+    std::function<IObject*(OC*)> op;
+    const char* layout;
+  } cases[] = {
+      // After the last slot of a full block with room in the next block.
+      {"after last, next has room", [&](OC* oc) {
+         dropIndex(oc, 4);
+         return oc->addAfterIndex(pool[20], 3);
+       },
+       "[1 2 3 4] [20 6 7 8]"},
+      {"after last of the last block", [&](OC* oc) { return oc->addAfterIndex(pool[20], 7); },
+       "[1 2 3 4] [5 6 7 8] [20]"},
+      {"after the middle of the last block", [&](OC* oc) { return oc->addAfterIndex(pool[20], 5); },
+       "[1 2 3 4] [5 6 20 7] [8]"},
+      {"before the first of a block after a block with room", [&](OC* oc) {
+         dropIndex(oc, 0);
+         return oc->addBeforeIndex(pool[20], 3);
+       },
+       "[2 3 4 20] [5 6 7 8]"},
+      {"before the middle with room before", [&](OC* oc) {
+         dropIndex(oc, 0);
+         return oc->addBeforeIndex(pool[20], 5);
+       },
+       "[2 3 4 5] [6 20 7 8]"},
+      {"into a block with room", [&](OC* oc) {
+         dropIndex(oc, 6);
+         return oc->addBeforeIndex(pool[20], 4);
+       },
+       "[1 2 3 4] [20 5 6 8]"},
+      {"after the last element of a partly filled block", [&](OC* oc) {
+         dropIndex(oc, 7);
+         return oc->addAfterIndex(pool[20], 6);
+       },
+       "[1 2 3 4] [5 6 7 20]"},
+      {"addLast on a full last block", [&](OC* oc) { return oc->addLast(pool[20]); },
+       "[1 2 3 4] [5 6 7 8] [20]"},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Ref<OC> oc = collectionOf(4, pool, 1, 8);
+    EXPECT_EQ(c.op(oc.get()), pool[20]);
+    EXPECT_EQ(P::layout(oc.get()), c.layout);
+    EXPECT_EQ(cursorOn(oc.get()), "20");
+    EXPECT_EQ(P::check(oc.get(), false), "");
+  }
+}
+
+TEST(OrderedCollection, AddFirstInsertsInEveryState) {
+  IntegerPool pool(10);
+  struct Case {
+    int from, to;
+    const char* layout;
+  } cases[] = {
+      {1, 0, "[9]"},                      // empty: the only element
+      {1, 3, "[9 1 2 3]"},                // room in the first block: shifted up
+      {1, 4, "[9] [1 2 3 4]"},            // full first block: a new first block
+      {1, 6, "[9] [1 2 3 4] [5 6]"},
+  };
+  for (const Case& c : cases) {
+    Ref<OC> oc = collectionOf(4, pool, c.from, c.to);
+    EXPECT_EQ(oc->addFirst(pool[9]), pool[9]);
+    EXPECT_EQ(P::layout(oc.get()), c.layout);
+    EXPECT_EQ(oc->first(), pool[9]);
+    EXPECT_EQ(cursorOn(oc.get()), "9");
+    EXPECT_EQ(P::firstIndex(oc.get()), 0);
+    EXPECT_EQ(P::check(oc.get(), false), "");
+  }
+}
+
+TEST(OrderedCollection, PutPrevReplacesExceptAtTheFront) {
+  IntegerPool pool(10);
+  Ref<OC> oc = collectionOf(4, pool, 1, 3);
+  P::positionAtIndex(oc.get(), 2);
+  EXPECT_EQ(P::putPrev(oc.get(), pool[9]), pool[9]);
+  EXPECT_EQ(P::layout(oc.get()), "[1 9 3]") << "with a previous element it is replaced";
+  EXPECT_EQ(refCountOf(pool[2]), 1);
+  // From the reset position the first block's slot cannot be opened, so the
+  // front insertion gets a block of its own even though the block has room.
+  oc->reset();
+  EXPECT_EQ(P::putPrev(oc.get(), pool[8]), pool[8]);
+  EXPECT_EQ(P::layout(oc.get()), "[8] [1 9 3]");
+  EXPECT_EQ(P::check(oc.get(), false), "");
+}
+
+TEST(OrderedCollection, InsertionNextToAnElementFindsItByValue) {
+  IntegerPool pool(10);
+  Ref<OC> oc = collectionOf(3, pool, 1, 5);
+  Ref<Integer> three = Ref<Integer>::adopt(Integer::create(3));
+  EXPECT_EQ(oc->addAfter(pool[8], three.get()), pool[8]);
+  EXPECT_EQ(oc->addBefore(pool[9], three.get()), pool[9]);
+  EXPECT_EQ(P::layout(oc.get()), "[1] [2 9 3] [8 4 5]");
+  EXPECT_EQ(P::check(oc.get(), false), "");
+  const std::string before = P::layout(oc.get());
+  oc->atGet(1);
+  EXPECT_EQ(oc->addAfter(pool[7], pool[0]), nullptr);
+  EXPECT_EQ(oc->addBefore(pool[7], pool[0]), nullptr);
+  for (long bad : {-1L, 7L, 100L}) {
+    EXPECT_EQ(oc->addAfterIndex(pool[7], bad), nullptr);
+    EXPECT_EQ(oc->addBeforeIndex(pool[7], bad), nullptr);
+  }
+  EXPECT_EQ(P::layout(oc.get()), before);
+  EXPECT_EQ(P::cursorPosition(oc.get()), 1) << "a refused insertion keeps the cursor";
+  EXPECT_EQ(refCountOf(pool[7]), 1);
+  EXPECT_EQ(oc->addAllFirst(oc.get()), nullptr);
+  EXPECT_EQ(oc->addAllLast(oc.get()), nullptr);
+  EXPECT_EQ(P::layout(oc.get()), before);
+}
+
+TEST(OrderedCollection, BlockSizeOneMovesElementsIntoNewBlocks) {
+  IntegerPool pool(10);
+  Ref<OC> oc = collectionOf(1, pool, 1, 3);
+  oc->addAfterIndex(pool[7], 0);
+  oc->addBeforeIndex(pool[8], 0);
+  oc->addBeforeIndex(pool[9], 3);
+  EXPECT_EQ(P::layout(oc.get()), "[8] [1] [7] [9] [2] [3]");
+  EXPECT_EQ(P::check(oc.get(), false), "");
+}
+
+// --- lookups -----------------------------------------------------------------------
+
+TEST(OrderedCollection, AfterAndBeforeStopAtTheEnds) {
+  IntegerPool pool(10);
+  Ref<OC> oc = collectionOf(2, pool, 1, 5);
+  struct Case {
+    IObject* x;
+    IObject* after;
+    IObject* before;
+  } cases[] = {
+      {pool[1], pool[2], nullptr},
+      {pool[2], pool[3], pool[1]},  // across a block boundary
+      {pool[3], pool[4], pool[2]},
+      {pool[5], nullptr, pool[4]},
+      {pool[9], nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(oc->after(c.x), c.after);
+    EXPECT_EQ(oc->before(c.x), c.before);
+  }
+}
+
+TEST(OrderedCollection, CopyFromToSharesARange) {
+  IntegerPool pool(10);
+  Ref<OC> oc = collectionOf(2, pool, 0, 4);
+  oc->atGet(3);
+  struct Case {
+    long from, to;
+    const char* layout;  // null: refused
+  } cases[] = {
+      {2, 1, nullptr}, {0, 5, nullptr}, {-1, 2, nullptr}, {5, 5, nullptr},
+      {0, 4, "[0 1 2 3 4]"}, {1, 3, "[1 2 3]"}, {4, 4, "[4]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.from) + ".." + std::to_string(c.to));
+    OC* part = oc->copyFromTo(c.from, c.to);
+    EXPECT_EQ(P::cursorPosition(oc.get()), 3) << "the cursor is put back";
+    if (!c.layout) {
+      EXPECT_EQ(part, nullptr);
+      continue;
+    }
+    ASSERT_NE(part, nullptr);
+    EXPECT_EQ(P::layout(part), c.layout);
+    EXPECT_EQ(P::blockSize(part), 16);
+    EXPECT_EQ(refCountOf(part), 1);
+    EXPECT_EQ(refCountOf(pool[static_cast<size_t>(c.from)]), 3) << "held by both collections";
+    part->delRef();
+  }
+}
+
+// --- removal -----------------------------------------------------------------------
+
+TEST(OrderedCollection, RemoveLeavesTheCursorOnTheFollower) {
+  IntegerPool pool(10);
+  struct Case {
+    int count;        // elements 1..count, block size 3
+    int x;            // removed value
+    const char* layout;
+    const char* cursor;
+  } cases[] = {
+      {3, 1, "[2 3]", "2"},
+      {3, 3, "[1 2]", "2"},             // the last: on the new last element
+      {3, 2, "[1 3]", "3"},
+      {1, 1, "[]", "reset"},            // the only one: one empty block
+      {5, 3, "[1 2] [4 5]", "4"},       // the end of a block: the next block's first
+      {7, 7, "[1 2 3] [4 5 6]", "6"},   // the only element of the last block
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.x) + " of " + std::to_string(c.count));
+    Ref<OC> oc = collectionOf(3, pool, 1, c.count);
+    Ref<Integer> x = Ref<Integer>::adopt(Integer::create(c.x));
+    IObject* e = oc->remove(x.get());
+    ASSERT_EQ(e, pool[static_cast<size_t>(c.x)]);
+    EXPECT_EQ(refCountOf(e), 2) << "the caller receives the collection's reference";
+    e->delRef();
+    EXPECT_EQ(P::layout(oc.get()), c.layout);
+    EXPECT_EQ(cursorOn(oc.get()), c.cursor);
+    EXPECT_EQ(P::check(oc.get(), false), "");
+  }
+}
+
+TEST(OrderedCollection, RemovingAMiddleBlocksLastElementUnlinksIt) {
+  IntegerPool pool(10);
+  Ref<OC> oc = collectionOf(4, pool, 1, 8);
+  oc->addAfterIndex(pool[9], 1);  // [1 2 9 3] [4] [5 6 7 8]
+  GrowArrayNode* middle = P::firstBlock(oc.get())->next;
+  ASSERT_EQ(middle->used, 1);
+  IObject* e = oc->remove(pool[4]);
+  ASSERT_EQ(e, pool[4]);
+  e->delRef();
+  EXPECT_EQ(P::layout(oc.get()), "[1 2 9 3] [5 6 7 8]");
+  EXPECT_EQ(P::check(oc.get(), false), "");
+  EXPECT_EQ(cursorOn(oc.get()), "5");
+  EXPECT_EQ(P::firstBlock(oc.get())->next, P::lastBlock(oc.get()));
+  EXPECT_EQ(P::lastBlock(oc.get())->prev, P::firstBlock(oc.get()));
+  EXPECT_EQ(oc->first(), pool[1]);
+  EXPECT_EQ(oc->last(), pool[8]);
+  EXPECT_EQ(oc->atGet(4), pool[5]);
+  EXPECT_EQ(oc->atGet(3), pool[3]);
+  EXPECT_EQ(oc->indexOf(pool[8]), 7);
+}
+
+TEST(OrderedCollection, RemovalByPositionHandsOutTheElement) {
+  IntegerPool pool(10);
+  struct Case {
+    const char* name;
+    std::function<IObject*(OC*)> op;
+    int removed;  // -1: nothing
+    const char* layout;
+    const char* cursor;
+  } cases[] = {
+      {"removeIndex(size-1)", [](OC* oc) { return oc->removeIndex(4); }, 5, "[1 2] [3 4]", "4"},
+      {"removeIndex(0)", [](OC* oc) { return oc->removeIndex(0); }, 1, "[2] [3 4] [5]", "2"},
+      {"removeIndex(2)", [](OC* oc) { return oc->removeIndex(2); }, 3, "[1 2] [4] [5]", "4"},
+      {"removeIndex(size)", [](OC* oc) { return oc->removeIndex(5); }, -1, "[1 2] [3 4] [5]", "2"},
+      {"removeIndex(-1)", [](OC* oc) { return oc->removeIndex(-1); }, -1, "[1 2] [3 4] [5]", "2"},
+      {"removeFirst", [](OC* oc) { return oc->removeFirst(); }, 1, "[2] [3 4] [5]", "2"},
+      {"removeLast", [](OC* oc) { return oc->removeLast(); }, 5, "[1 2] [3 4]", "4"},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Ref<OC> oc = collectionOf(2, pool, 1, 5);
+    oc->atGet(1);
+    IObject* e = c.op(oc.get());
+    if (c.removed < 0) {
+      EXPECT_EQ(e, nullptr);
+    } else {
+      ASSERT_EQ(e, pool[static_cast<size_t>(c.removed)]);
+      EXPECT_EQ(refCountOf(e), 2);
+      e->delRef();
+    }
+    EXPECT_EQ(P::layout(oc.get()), c.layout);
+    EXPECT_EQ(cursorOn(oc.get()), c.cursor);
+    EXPECT_EQ(P::check(oc.get(), false), "");
+  }
+}
+
+TEST(OrderedCollection, RemovalsFromAnEmptyCollectionGiveNull) {
+  Ref<OC> oc = Ref<OC>::adopt(OC::create(3));
+  IntegerPool pool(1);
+  EXPECT_EQ(oc->removeFirst(), nullptr);
+  EXPECT_EQ(oc->removeLast(), nullptr);
+  EXPECT_EQ(oc->removeIndex(0), nullptr);
+  EXPECT_EQ(oc->remove(pool[0]), nullptr);
+  EXPECT_EQ(oc->remove(nullptr), nullptr);
+  EXPECT_EQ(oc->removeAll(nullptr), oc.get());
+  EXPECT_EQ(oc->after(pool[0]), nullptr);
+  EXPECT_EQ(oc->before(pool[0]), nullptr);
+  EXPECT_EQ(P::check(oc.get(), false), "");
+}
+
+TEST(OrderedCollection, NullElementsAreNotRemovedByPosition) {
+  IntegerPool pool(5);
+  Ref<OC> oc = Ref<OC>::adopt(OC::create(2));
+  oc->addLast(nullptr);
+  oc->addLast(pool[1]);
+  oc->addLast(nullptr);
+  EXPECT_EQ(oc->removeFirst(), nullptr);
+  EXPECT_EQ(oc->removeLast(), nullptr);
+  EXPECT_EQ(oc->removeIndex(2), nullptr);
+  EXPECT_EQ(oc->size(), 3);
+  EXPECT_EQ(oc->remove(pool[1]), nullptr) << "the search stops at the null element";
+  EXPECT_EQ(oc->removeAll(oc.get()), oc.get());
+  EXPECT_EQ(P::layout(oc.get()), "[- 1] [-]") << "removeAll stops at the null in front";
+  EXPECT_EQ(refCountOf(pool[1]), 2);
+}
+
+TEST(OrderedCollection, RemoveAllOfAnotherCollectionRemovesEachElementOnce) {
+  IntegerPool pool(10);
+  Ref<OC> oc = collectionOf(3, pool, 1, 8);
+  oc->addLast(pool[2]);
+  Ref<GrowArray> other = Ref<GrowArray>::adopt(GrowArray::create(4));
+  for (int v : {2, 5, 9, 8})
+    other->add(pool[static_cast<size_t>(v)]);
+  EXPECT_EQ(oc->removeAll(other.get()), other.get());
+  EXPECT_EQ(P::elements(oc.get()),
+            (std::vector<IObject*>{pool[1], pool[3], pool[4], pool[6], pool[7], pool[2]}));
+  EXPECT_EQ(P::check(oc.get(), false), "");
+  EXPECT_EQ(other->size(), 4) << "the argument is left alone";
+  EXPECT_EQ(refCountOf(pool[5]), 2);
+
+  EXPECT_EQ(oc->removeAll(nullptr), oc.get());
+  EXPECT_EQ(P::layout(oc.get()), "[]");
+  EXPECT_EQ(P::check(oc.get(), false), "");
+  for (int v : {1, 3, 4, 6, 7})
+    EXPECT_EQ(refCountOf(pool[static_cast<size_t>(v)]), 1);
+}
+
+// --- copies ---------------------------------------------------------------------------
+
+TEST(OrderedCollection, CopiesComeOnlyFromOrderedCollections) {
+  IntegerPool pool(10);
+  Ref<OC> src = collectionOf(2, pool, 1, 4);
+  src->addAfterIndex(pool[9], 0);  // [1 9] [2] [3 4]
+  Ref<OC> dst = collectionOf(5, pool, 5, 6);
+  EXPECT_EQ(dst->copyFrom(src.get()), src.get());
+  EXPECT_EQ(P::layout(dst.get()), "[1 9] [2 3] [4]") << "the copy is packed again";
+  EXPECT_EQ(P::blockSize(dst.get()), 2);
+  EXPECT_EQ(refCountOf(pool[5]), 1);
+  EXPECT_EQ(refCountOf(pool[9]), 3);
+
+  Ref<OC> deep = Ref<OC>::adopt(OC::create(3));
+  EXPECT_EQ(deep->deepCopyFrom(src.get()), src.get());
+  EXPECT_EQ(P::layout(deep.get()), "[1 9] [2 3] [4]");
+  EXPECT_NE(deep->first(), pool[1]);
+  EXPECT_EQ(P::firstIndex(deep.get()), 0);
+
+  Ref<GrowArray> plain = Ref<GrowArray>::adopt(GrowArray::create(2));
+  plain->add(pool[0]);
+  EXPECT_EQ(dst->copyFrom(plain.get()), nullptr);
+  EXPECT_EQ(dst->deepCopyFrom(plain.get()), nullptr);
+  EXPECT_EQ(P::layout(dst.get()), "[1 9] [2 3] [4]");
+
+  Ref<OC> assigned = Ref<OC>::adopt(OC::create(3));
+  *assigned = *src;
+  EXPECT_EQ(P::layout(assigned.get()), "[1 9] [2 3] [4]");
+  EXPECT_EQ(refCountOf(assigned.get()), 1);
+
+  IObject* c = src->copyObject();
+  ASSERT_NE(c, nullptr);
+  EXPECT_STREQ(c->className(), "OrderedCollection");
+  EXPECT_EQ(P::layout(static_cast<OC*>(c)), "[1 9] [2 3] [4]");
+  c->delRef();
+}
+
+TEST(OrderedCollection, CreateChecksTheSizeThroughTheFirstBlock) {
+  vexbaseFailCreateAt(0, false);
+  try {
+    OC::create(0);
+    ADD_FAILURE() << "create(0) returned";
+  } catch (IObjectError e) {
+    EXPECT_EQ(e, badSize);
+  }
+  EXPECT_EQ(vexbaseCreateCount(), 1u) << "the collection is made (and released) first";
+  Ref<OC> oc = Ref<OC>::adopt(OC::create(1));
+  EXPECT_EQ(P::check(oc.get(), false), "");
+  EXPECT_STREQ(oc->className(), "OrderedCollection");
+  EXPECT_EQ(oc->superClass(), &GrowArray::classGrowArray);
+}
+
+// --- model-based --------------------------------------------------------------------
+
+namespace {
+
+// Differential run: the collection against a deque of the same elements.
+class DequeModel {
+public:
+  DequeModel(long blockSize, unsigned seed, bool nulls)
+      : pool_(16), oc_(Ref<OC>::adopt(OC::create(blockSize))), rng_(seed), nulls_(nulls) {}
+
+  void step(int n) {
+    const long sz = static_cast<long>(model_.size());
+    IObject* o = element();
+    IObject* x = pick(6) == 0 ? pool_[pick(16)] : (sz ? model_[pick(model_.size())] : nullptr);
+    const long i = static_cast<long>(pick(static_cast<size_t>(sz) + 2)) - 1;
+    const bool inRange = i >= 0 && i < sz;
+    const long before = P::cursorPosition(oc_.get());
+    switch (pick(15)) {
+      case 0:
+        EXPECT_EQ(oc_->addFirst(o), o);
+        insertAt(0, o);
+        break;
+      case 1:
+        EXPECT_EQ(oc_->addLast(o), o);
+        insertAt(sz, o);
+        break;
+      case 2:
+        EXPECT_EQ(oc_->addAfterIndex(o, i), inRange ? o : nullptr);
+        inRange ? insertAt(i + 1, o) : unchanged(before);
+        break;
+      case 3:
+        EXPECT_EQ(oc_->addBeforeIndex(o, i), inRange ? o : nullptr);
+        inRange ? insertAt(i, o) : unchanged(before);
+        break;
+      case 4:
+      case 5: {
+        const long k = find(x);
+        const bool afterIt = pick(2) == 0;
+        EXPECT_EQ(afterIt ? oc_->addAfter(o, x) : oc_->addBefore(o, x), k >= 0 ? o : nullptr);
+        k >= 0 ? insertAt(afterIt ? k + 1 : k, o) : unchanged(before);
+        break;
+      }
+      case 6:
+        removed(oc_->removeFirst(), sz && model_[0] ? 0 : -1);
+        break;
+      case 7:
+        removed(oc_->removeLast(), sz && model_.back() ? sz - 1 : -1);
+        break;
+      case 8:
+        removed(oc_->removeIndex(i), inRange && model_[static_cast<size_t>(i)] ? i : -1);
+        break;
+      case 9:
+        removed(oc_->remove(x), find(x));
+        break;
+      case 10:
+        EXPECT_EQ(oc_->atPut(i, o), inRange ? o : nullptr);
+        if (inRange) {
+          model_[static_cast<size_t>(i)] = o;
+          expectCursor(i);
+        }
+        break;
+      case 11: {
+        const long k = find(x);
+        const bool hasNext = k >= 0 && k + 1 < sz;
+        EXPECT_EQ(oc_->after(x), hasNext ? model_[static_cast<size_t>(k + 1)] : nullptr);
+        EXPECT_EQ(oc_->before(x), k > 0 ? model_[static_cast<size_t>(k - 1)] : nullptr);
+        break;
+      }
+      case 12: {
+        const long to = i + static_cast<long>(pick(3));
+        OC* part = oc_->copyFromTo(i, to);
+        if (inRange && to < sz) {
+          ASSERT_NE(part, nullptr);
+          EXPECT_EQ(P::elements(part),
+                    std::vector<IObject*>(model_.begin() + i, model_.begin() + to + 1));
+          part->delRef();
+        } else {
+          EXPECT_EQ(part, nullptr);
+        }
+        expectCursor(before);
+        break;
+      }
+      case 13: {
+        long k = -1;
+        for (long j = sz - 1; j >= 0 && k < 0; --j)
+          if (model_[static_cast<size_t>(j)] && model_[static_cast<size_t>(j)] == x)
+            k = j;
+        EXPECT_EQ(oc_->indexOf(x), k);
+        break;
+      }
+      case 14:
+        if (pick(10) == 0) {
+          EXPECT_EQ(oc_->removeAll(pick(2) ? nullptr : oc_.get()), oc_.get());
+          while (!model_.empty() && model_.front())
+            model_.pop_front();
+        }
+        break;
+    }
+    ASSERT_EQ(P::check(oc_.get(), false), "") << "step " << n;
+    ASSERT_EQ(P::elements(oc_.get()), std::vector<IObject*>(model_.begin(), model_.end()))
+        << "step " << n;
+    ASSERT_EQ(oc_->size(), static_cast<long>(model_.size()));
+  }
+
+  void expectReferences() {
+    for (size_t k = 0; k < 16; ++k)
+      EXPECT_EQ(refCountOf(pool_[k]), 1 + std::count(model_.begin(), model_.end(), pool_[k]));
+  }
+
+private:
+  size_t pick(size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(rng_); }
+  IObject* element() { return nulls_ && pick(8) == 0 ? nullptr : pool_[pick(16)]; }
+
+  // Where the collection's search by value (positionAt) finds x: the first
+  // equal element before any null one.
+  long find(const IObject* x) const {
+    for (size_t k = 0; k < model_.size() && model_[k]; ++k)
+      if (model_[k] == x)
+        return static_cast<long>(k);
+    return -1;
+  }
+
+  void insertAt(long k, IObject* o) {
+    model_.insert(model_.begin() + k, o);
+    expectCursor(k);
+  }
+
+  void unchanged(long before) { expectCursor(before); }
+
+  // A removal of model element k (-1: nothing may be removed). The cursor
+  // ends on the follower, on the new last element, or reset when empty.
+  void removed(IObject* e, long k) {
+    if (k < 0) {
+      EXPECT_EQ(e, nullptr);
+      return;
+    }
+    ASSERT_EQ(e, model_[static_cast<size_t>(k)]);
+    model_.erase(model_.begin() + k);
+    e->delRef();
+    const long sz = static_cast<long>(model_.size());
+    expectCursor(sz == 0 ? -1 : std::min(k, sz - 1));
+  }
+
+  void expectCursor(long at) { EXPECT_EQ(P::cursorPosition(oc_.get()), at); }
+
+  IntegerPool pool_;
+  Ref<OC> oc_;
+  std::deque<IObject*> model_;
+  std::mt19937 rng_;
+  bool nulls_;
+};
+
+}  // namespace
+
+TEST(OrderedCollection, BehavesLikeADequeUnderRandomOperations) {
+  for (bool nulls : {false, true}) {
+    for (long bs : {1L, 2L, 3L, 4L, 5L, 16L}) {
+      SCOPED_TRACE("block size " + std::to_string(bs) + (nulls ? " with nulls" : ""));
+      DequeModel m(bs, static_cast<unsigned>(7 * bs + nulls), nulls);
+      for (int n = 0; n < 1500 && !testing::Test::HasFatalFailure(); ++n)
+        m.step(n);
+      m.expectReferences();
+    }
+  }
+}
+
+// --- allocation failures --------------------------------------------------------------
+
+TEST(OrderedCollectionAllocation, InsertionsFailWithTheCollectionUnchanged) {
+  IntegerPool pool(10);
+  struct Case {
+    const char* name;
+    std::function<void(OC*)> op;
+    const char* done;
+  } cases[] = {
+      {"addFirst", [&](OC* oc) { oc->addFirst(pool[9]); }, "[9] [1 2 3 4] [5 6 7 8]"},
+      {"addLast", [&](OC* oc) { oc->addLast(pool[9]); }, "[1 2 3 4] [5 6 7 8] [9]"},
+      {"addAfterIndex", [&](OC* oc) { oc->addAfterIndex(pool[9], 1); }, "[1 2 9 3] [4] [5 6 7 8]"},
+      {"addBeforeIndex", [&](OC* oc) { oc->addBeforeIndex(pool[9], 6); }, "[1 2 3 4] [5] [6 9 7 8]"},
+      {"addAfter", [&](OC* oc) { oc->addAfter(pool[9], pool[8]); }, "[1 2 3 4] [5 6 7 8] [9]"},
+      {"addBefore", [&](OC* oc) { oc->addBefore(pool[9], pool[1]); }, "[9] [1 2 3 4] [5 6 7 8]"},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    forEachAllocationFailure([&](FailurePoint& p) {
+      Ref<OC> oc = collectionOf(4, pool, 1, 8);
+      oc->atGet(2);
+      const auto r = p.attempt([&] { c.op(oc.get()); });
+      EXPECT_NE(r, FailurePoint::threwOther);
+      EXPECT_EQ(P::check(oc.get(), false), "");
+      if (r == FailurePoint::completed) {
+        EXPECT_EQ(P::layout(oc.get()), c.done);
+      } else {
+        EXPECT_EQ(P::layout(oc.get()), "[1 2 3 4] [5 6 7 8]");
+        EXPECT_EQ(refCountOf(pool[9]), 1);
+      }
+    });
+  }
+}
+
+TEST(OrderedCollectionAllocation, CopiesFailWithoutLeaks) {
+  IntegerPool pool(10);
+  struct Case {
+    const char* name;
+    std::function<void(OC*)> op;
+  } cases[] = {
+      {"copyFromTo", [](OC* oc) {
+         OC* part = oc->copyFromTo(1, 6);
+         ObjRef::delRef(part);
+       }},
+      {"copyFrom", [&](OC* oc) {
+         Ref<OC> src = collectionOf(3, pool, 0, 7);
+         oc->copyFrom(src.get());
+       }},
+      {"deepCopyFrom", [&](OC* oc) {
+         Ref<OC> src = collectionOf(3, pool, 0, 5);
+         oc->deepCopyFrom(src.get());
+       }},
+      {"copyObject", [](OC* oc) {
+         IObject* c = oc->copyObject();
+         ObjRef::delRef(c);
+       }},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    forEachAllocationFailure([&](FailurePoint& p) {
+      Ref<OC> oc = collectionOf(4, pool, 1, 8);
+      oc->atGet(2);
+      const auto r = p.attempt([&] { c.op(oc.get()); });
+      EXPECT_NE(r, FailurePoint::threwOther);
+      EXPECT_EQ(P::check(oc.get(), false, true), "");
+      oc->addLast(pool[0]);
+      EXPECT_EQ(oc->last(), pool[0]);
+    });
+  }
+  for (Integer* e : pool.items)
+    EXPECT_EQ(refCountOf(e), 1);
+}
