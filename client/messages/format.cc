@@ -1,0 +1,92 @@
+// Safe one-argument formatting of message texts.
+#include "client/messages/format.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+bool is_one_of(char c, const char* set) { return c && std::strchr(set, c) != nullptr; }
+
+struct Out {
+  char* p;
+  std::size_t size;
+  std::size_t used;
+  void put(const char* s, std::size_t n) {
+    if (size == 0) return;
+    std::size_t room = size - 1 - used;
+    if (n > room) n = room;
+    std::memcpy(p + used, s, n);
+    used += n;
+    p[used] = '\0';
+  }
+};
+
+}  // namespace
+
+std::size_t format_message(const char* format, const char* text, bool has_number, long number, char* out,
+                           std::size_t size) {
+  Out o{out, size, 0};
+  if (size > 0) out[0] = '\0';
+  if (!format) return 0;
+  bool text_used = false, number_used = !has_number;
+  for (const char* f = format; *f;) {
+    if (*f != '%') {
+      std::size_t n = std::strcspn(f, "%");
+      o.put(f, n);
+      f += n;
+      continue;
+    }
+    ++f;
+    if (*f == '%') {
+      o.put("%", 1);
+      ++f;
+      continue;
+    }
+    // Rebuild the conversion from the parts we accept, with bounded numbers.
+    char spec[32] = "%";
+    std::size_t sl = 1;
+    while (is_one_of(*f, "-+ #0")) {
+      if (sl < 8) spec[sl++] = *f;
+      ++f;
+    }
+    auto digits = [&](bool keep) {
+      int value = 0, count = 0;
+      while (*f >= '0' && *f <= '9') {
+        if (value < 1000) value = value * 10 + (*f - '0');
+        ++f, ++count;
+      }
+      if (keep && count) sl += static_cast<std::size_t>(std::snprintf(spec + sl, sizeof spec - sl, "%d", value > 999 ? 999 : value));
+    };
+    digits(true);
+    if (*f == '.') {
+      spec[sl++] = '.';
+      ++f;
+      digits(true);
+    }
+    while (is_one_of(*f, "hlLqjzt")) ++f;
+    char conv = *f;
+    if (conv) ++f;
+    char piece[1100];
+    int n = 0;
+    if (conv == 's') {
+      if (!text_used) {
+        text_used = true;
+        spec[sl++] = 's';
+        spec[sl] = '\0';
+        n = std::snprintf(piece, sizeof piece, spec, text ? text : "");
+      }
+    } else if (is_one_of(conv, "diuxXo")) {
+      if (!number_used) {
+        number_used = true;
+        spec[sl++] = 'l';
+        spec[sl++] = conv;
+        spec[sl] = '\0';
+        n = is_one_of(conv, "di") ? std::snprintf(piece, sizeof piece, spec, number)
+                                   : std::snprintf(piece, sizeof piece, spec, static_cast<unsigned long>(number));
+      }
+    }
+    if (n > 0) o.put(piece, static_cast<std::size_t>(n) < sizeof piece ? static_cast<std::size_t>(n) : sizeof piece - 1);
+  }
+  return o.used;
+}

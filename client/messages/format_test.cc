@@ -1,0 +1,53 @@
+#include "client/messages/format.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+std::string fmt(const char* format, const char* text, bool has_number = false, long number = 0, size_t size = 200) {
+  char out[200];
+  format_message(format, text, has_number, number, out, size);
+  return out;
+}
+
+TEST(FormatMessage, OneStringAndOneNumberAtMost) {
+  struct Case {
+    const char* format;
+    const char* text;
+    bool has_number;
+    long number;
+    const char* expected;
+  } cases[] = {
+      {"Cannot open file '%s'\n", "os.vxm", false, 0, "Cannot open file 'os.vxm'\n"},
+      {"n=%d", nullptr, true, -55901, "n=-55901"},
+      {"%s|%s|%d", "a", false, 0, "a||"},
+      {"%d %i %x", nullptr, true, 255, "255  "},
+      {"%x", nullptr, true, 255, "ff"},
+      {"%5d|%-4s|%.2s", "abc", true, 42, "   42|abc |"},
+      {"%-4s|%.2s", "abc", false, 0, "abc |"},
+      {"%n%p%c%f%q", "a", true, 1, ""},
+      {"100%% %ld %lld %hs", "t", true, 7, "100% 7  t"},
+      {"%s", nullptr, false, 0, ""},
+      {"trailing %", "x", false, 0, "trailing "},
+      {"%99999999999d", nullptr, true, 1, nullptr},
+  };
+  for (const Case& c : cases) {
+    std::string got = fmt(c.format, c.text, c.has_number, c.number);
+    if (c.expected)
+      EXPECT_EQ(got, c.expected) << c.format;
+    else
+      EXPECT_EQ(got.size(), 199u) << "huge widths are capped and cut to the buffer";
+  }
+}
+
+TEST(FormatMessage, CutsToTheBuffer) {
+  EXPECT_EQ(fmt("abc%sdef", "XYZ", false, 0, 6), "abcXY");
+  EXPECT_EQ(fmt("abc", nullptr, false, 0, 1), "");
+  char untouched = 'q';
+  EXPECT_EQ(format_message("abc", nullptr, false, 0, &untouched, 0), 0u);
+  EXPECT_EQ(untouched, 'q');
+}
+
+}  // namespace
