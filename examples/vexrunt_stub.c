@@ -1,7 +1,5 @@
 /* Stand-in for the SQL run-time library: records each statement instead of
    sending it to a server, so a demo program links and runs anywhere. */
-#include <stdio.h>
-
 static int statements_run;
 
 int vexa_sql_exec(const char* statement) {

@@ -30,7 +30,7 @@ const std::string w79(79, 'w');
 const words_case words_cases[] = {
     {FAMILY_MICROSOFT, 0, "a b", "a b ", 4},
     {FAMILY_MICROSOFT, 0, "", "", 0},
-    {FAMILY_MICROSOFT, 0, " x", "  x ", 3},         // leading blank: an empty word
+    {FAMILY_MICROSOFT, 0, " x", " x ", 3},          // leading blank: an empty word
     {FAMILY_MICROSOFT, 0, "a  \tb", "a  b ", 5},     // extra blanks skipped, the tab leaves an empty word
     {FAMILY_MICROSOFT, 70, "abcdefgh", "\nabcdefgh ", 9},  // 70 + 9 reaches 79
     {FAMILY_MICROSOFT, 69, "abcdefgh", "abcdefgh ", 78},

@@ -28,29 +28,35 @@ std::string joined(const std::vector<std::string>& v) {
   return out;
 }
 
-// A scratch directory holding the command and name files of a case; "$D"
-// in a word stands for it.
+// A scratch directory, the current one during a case, holds its command and
+// name files. "$D" in a word stands for a path into it: relative, since a
+// word starting with "/" is an option.
 class ParseTest : public testing::Test {
  protected:
   void SetUp() override {
     dir_ = fs::temp_directory_path() / ("vexaexe-parse-" + std::to_string(plat_process_id()));
     fs::create_directories(dir_);
+    previous_ = fs::current_path();
+    fs::current_path(dir_);
   }
-  void TearDown() override { fs::remove_all(dir_); }
+  void TearDown() override {
+    fs::current_path(previous_);
+    fs::remove_all(dir_);
+  }
 
   int run(std::vector<std::string> words, const std::map<std::string, std::string>& files) {
     for (const auto& [name, text] : files) std::ofstream(dir_ / name, std::ios::binary) << text;
     for (auto& w : words)
-      for (std::size_t p; (p = w.find("$D")) != std::string::npos;) w.replace(p, 2, dir_.string() + "/");
+      for (std::size_t p; (p = w.find("$D")) != std::string::npos;) w.replace(p, 2, "");
     fresh_run();
-    set_tool_status("c:\\orvant\\lib\\vexac", pre_status_);
+    set_tool_status(build_settings.preprocessor_path, pre_status_);
     testing::internal::CaptureStdout();
     int status = parse_words(words);
     testing::internal::GetCapturedStdout();
     return status;
   }
 
-  fs::path dir_;
+  fs::path dir_, previous_;
   int pre_status_ = 0;
 };
 
@@ -65,7 +71,6 @@ struct parse_case {
   const char* tools;
 };
 
-const char* const PRE = "c:\\orvant\\lib\\vexac";
 
 const parse_case parse_cases[] = {
     // Option lists.
@@ -114,27 +119,32 @@ const parse_case parse_cases[] = {
     {{"-G", "-g", "-P", "x.vq"}, {}, kParsed, {}, "x.c", "x.c", "", "vexac -G -g -P x.vq | vexamf x.c"},
     {{"-ansi", "-v"}, {}, 0, {}, nullptr, nullptr, nullptr, "vexac -V"},
     // Name files: words are files, whatever they look like.
-    {{"-f", "$Dnames"}, {{"names", "  -x\ta.obj\r\nb.c,c.obj\v\f"}}, kParsed, {}, "b.c,c.obj", "a.obj b.c,c.obj",
-     "-x", nullptr},
+    {{"-f", "$Dnames"}, {{"names", "  -x\ta.obj\r\nb.c\v\fc.obj\n"}}, kParsed, {}, "b.c", "a.obj b.c c.obj", "-x",
+     nullptr},
+    {{"-f", "$Dnames"}, {{"names", "a.obj b.c,c.obj"}}, 1, {"-55905:b.c,c.obj"}, nullptr, nullptr, nullptr, nullptr},
     {{"-f", "$Dmissing"}, {}, 1, {"-55925:$Dmissing"}, nullptr, nullptr, nullptr, nullptr},
     // Command files.
     {{"@$Dcmd"}, {{"cmd", "prog.vq\r\n"}}, kParsed, {}, "prog.c", "prog.c", "", "vexac prog.vq | vexamf prog.c"},
     {{"@$Dcmd"}, {{"cmd", " ,\t\n\n, "}}, kParsed, {}, "", "", "", ""},
     {{"@$Dcmd", "x.obj"}, {{"cmd", "-cc"}}, 1, {"-55900"}, nullptr, nullptr, nullptr, nullptr},
-    {{"-cc", "@$Dcmd"}, {{"cmd", "-O2,x.obj"}}, kParsed, {}, "-O2", "x.obj", "", nullptr},
-    {{"@$Dcmd"}, {{"cmd", "@$Dcmd"}}, 1, {"-55909:$Dcmd"}, nullptr, nullptr, nullptr, nullptr},
+    // The @ word closes the list, but the list still waits for a word.
+    {{"-cc", "@$Dcmd"}, {{"cmd", "-O2,x.obj"}}, 1, {"-55900"}, "-O2", "x.obj", "", nullptr},
+    {{"@$Dcmd"}, {{"cmd", "@cmd"}}, 1, {"-55909:cmd"}, nullptr, nullptr, nullptr, nullptr},
     {{"@$Dnone"}, {}, 1, {"-55920:$Dnone"}, nullptr, nullptr, nullptr, nullptr},
     {{"@$Dbig"}, {{"big", std::string(65535, ' ')}}, 1, {"-55932:$Dbig"}, nullptr, nullptr, nullptr, nullptr},
     {{"@$Dfull"}, {{"full", std::string(65534, ',')}}, kParsed, {}, "", "", "", ""},
 };
 
+// The started command lines with the installation path of the preprocessor
+// and filter cut off ("vexac a.vq").
 std::string short_tools() {
   std::string out;
   for (const auto& t : started_tools) {
     std::string line = t;
-    for (const char* tool : {PRE, "c:\\orvant\\lib\\vexamf"}) {
-      std::string full = tool;
-      if (line.compare(0, full.size(), full) == 0) line = full.substr(full.rfind('\\') + 1) + line.substr(full.size());
+    if (line.rfind("c:\\orvant", 0) == 0) {
+      std::size_t end = line.find(' ');
+      std::size_t sep = line.find_last_of("/\\", end);
+      line = line.substr(sep + 1);
     }
     out += (out.empty() ? "" : " | ") + line;
   }
@@ -147,13 +157,21 @@ TEST_F(ParseTest, TableOfCommandLines) {
     std::string label = joined(c.words);
     std::vector<std::string> expected = c.messages;
     for (auto& m : expected)
-      for (std::size_t p; (p = m.find("$D")) != std::string::npos;) m.replace(p, 2, dir_.string() + "/");
+      for (std::size_t p; (p = m.find("$D")) != std::string::npos;) m.replace(p, 2, "");
     EXPECT_EQ(status, c.status) << label;
     EXPECT_EQ(messages, expected) << label;
-    if (c.compiler) EXPECT_EQ(joined(build_settings.compiler_args), c.compiler) << label;
-    if (c.linker) EXPECT_EQ(joined(build_settings.linker_inputs), c.linker) << label;
-    if (c.libraries) EXPECT_EQ(joined(build_settings.library_inputs), c.libraries) << label;
-    if (c.tools) EXPECT_EQ(short_tools(), c.tools) << label;
+    if (c.compiler) {
+      EXPECT_EQ(joined(build_settings.compiler_args), c.compiler) << label;
+    }
+    if (c.linker) {
+      EXPECT_EQ(joined(build_settings.linker_inputs), c.linker) << label;
+    }
+    if (c.libraries) {
+      EXPECT_EQ(joined(build_settings.library_inputs), c.libraries) << label;
+    }
+    if (c.tools) {
+      EXPECT_EQ(short_tools(), c.tools) << label;
+    }
   }
 }
 
@@ -195,7 +213,7 @@ TEST_F(ParseTest, LogFileIsCreatedEmptyAndPassedOn) {
   std::ofstream(dir_ / "err.txt") << "old";
   EXPECT_EQ(run({"-log", "$Derr.txt", "a.vq"}, {}), kParsed);
   EXPECT_EQ(fs::file_size(dir_ / "err.txt"), 0u);
-  EXPECT_EQ(started_tools[0], std::string(PRE) + " -log " + (dir_ / "err.txt").string().replace((dir_ / "err.txt").string().rfind(fs::path::preferred_separator), 1, "/") + " a.vq");
+  EXPECT_EQ(short_tools(), "vexac -log err.txt a.vq | vexamf a.c");
   EXPECT_EQ(run({"-log", "$Dno/such/dir/err.txt"}, {}), 2);
   EXPECT_EQ(messages, std::vector<std::string>{"-55911"});
 }
@@ -227,7 +245,7 @@ TEST_F(ParseTest, ManyFilesFilterEachOnItsOwn) {
   std::string many;
   for (int i = 0; i < 120; ++i) many += "f" + std::to_string(i) + ".vq\n";
   EXPECT_EQ(run({"@$Dmany"}, {{"many", many}}), kParsed);
-  EXPECT_EQ(started_tools.back(), "c:\\orvant\\lib\\vexamf f119.c");
+  EXPECT_EQ(short_tools().substr(short_tools().size() - 29), "vexac f119.vq | vexamf f119.c");
   // 127 pushed words fit the compiler's vector; one more is refused.
   many.clear();
   for (int i = 0; i < 128; ++i) many += "f" + std::to_string(i) + ".c ";

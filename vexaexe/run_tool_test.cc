@@ -80,7 +80,9 @@ TEST(RunTool, FailureReports) {
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(result, -1);
     EXPECT_EQ(messages, c.messages) << c.error;
-    if (c.messages.empty()) EXPECT_EQ(out, c.output);
+    if (c.messages.empty()) {
+      EXPECT_EQ(out, c.output);
+    }
   }
 }
 
