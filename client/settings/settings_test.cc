@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "client/locale/locale_internal.h"
 #include "client/settings/trace.h"
 #include "platform/alloc.h"
 #include "platform/platform.h"
@@ -226,6 +227,22 @@ TEST_F(Settings, PutProcessSetting) {
   plat_fail_allocation(1, false);
   EXPECT_EQ(put_process_setting("VEXA_PUT_TEST", "other"), -2);
   EXPECT_STREQ(plat_getenv("VEXA_PUT_TEST"), "a value");
+}
+
+TEST_F(Settings, HighByteValuesGoThroughTheSettingsConverter) {
+  store({{"DBLANG", "caf\xE9"}, {"DBPATH", "plain"}});
+  env("VEXA_LATIN1_SETTING", "\xE9t\xE9");
+  lookup_setting("DBPATH");  // start-up first: it settles the locale
+  // Settings values are converted from Latin-1 to UTF-8.
+  ASSERT_TRUE(locale_use_converters_for_test("en_US.utf8", "en_US.8859-1"));
+  EXPECT_EQ(value_of("DBLANG"), "caf\xC3\xA9");
+  EXPECT_EQ(value_of("VEXA_LATIN1_SETTING"), "\xC3\xA9t\xC3\xA9");
+  // 7-bit values are handed out as stored, never copied.
+  EXPECT_EQ(lookup_setting("DBPATH"), lookup_setting("DBPATH"));
+  // A conversion that fails yields the unconverted value.
+  plat_fail_allocation(1, false);
+  EXPECT_EQ(value_of("DBLANG"), "caf\xE9");
+  locale_reset_for_test();
 }
 
 TEST_F(Settings, DefaultInstallationDirectory) {
