@@ -83,6 +83,8 @@ int plat_spawn_wait(const char* path, const char* const* argv, PlatStartError* e
     *error = PLAT_START_OTHER;
     return -1;
   }
+  // Output written so far must come out before the child's own output.
+  std::fflush(nullptr);
   pid_t pid;
   int rc = ::posix_spawn(&pid, path, nullptr, nullptr, const_cast<char* const*>(argv), environ);
   if (rc != 0) {

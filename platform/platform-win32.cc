@@ -67,6 +67,8 @@ int plat_spawn_wait(const char* path, const char* const* argv, PlatStartError* e
     *error = PLAT_START_NOEXEC;
     return -1;
   }
+  // Output written so far must come out before the child's own output.
+  std::fflush(nullptr);
   // _spawnv joins the words with single blanks and adds no quotes: a word
   // holding blanks reaches the tool as several arguments.
   errno = 0;

@@ -88,6 +88,17 @@ TEST_F(Spawn, WordWithBlanks) {
 #endif
 }
 
+TEST_F(Spawn, PendingOutputIsWrittenBeforeTheChildRuns) {
+  fs::path log = dir_ / "order.txt";
+  std::FILE* f = std::fopen(log.string().c_str(), "ab");
+  ASSERT_NE(f, nullptr);
+  std::fputs("parent\n", f);  // still buffered
+  PlatStartError err;
+  EXPECT_EQ(spawn({"helper", "append", log.string(), "child"}, &err), 0);
+  std::fclose(f);
+  EXPECT_EQ(read_file(log), "parent\nchild\n");
+}
+
 #ifndef _WIN32
 TEST_F(Spawn, ChildKilledBySignalIsAFailure) {
   PlatStartError err;

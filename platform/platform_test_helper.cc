@@ -1,6 +1,7 @@
 // Child program for the platform tests:
 //   helper exit N          exits with status N
 //   helper args FILE ...   writes each later argument on its own line to FILE
+//   helper append FILE T   appends the line T to FILE
 //   helper signal          ends by a signal
 #include <csignal>
 #include <cstdio>
@@ -15,6 +16,12 @@ int main(int argc, char** argv) {
     for (int i = 3; i < argc; ++i) std::fprintf(f, "%s\n", argv[i]);
     std::fclose(f);
     return 0;
+  }
+  if (argc >= 4 && std::strcmp(argv[1], "append") == 0) {
+    std::FILE* f = std::fopen(argv[2], "ab");
+    if (!f) return 100;
+    std::fprintf(f, "%s\n", argv[3]);
+    return std::fclose(f) == 0 ? 0 : 101;
   }
   if (argc >= 2 && std::strcmp(argv[1], "signal") == 0) {
     std::raise(SIGTERM);
