@@ -81,8 +81,11 @@ TEST(GrowArrayNode, InsertAndRemoveAtRespectBounds) {
     b->used = 3;
     EXPECT_EQ(std::string(c.op) == "insert" ? b->insertAt(c.i) : b->removeAt(c.i), c.result);
     std::string text;
-    for (long k = 0; k < b->used; ++k)
-      text += (k ? " " : "") + P::name(b->slots[k]);
+    for (long k = 0; k < b->used; ++k) {
+      if (k)
+        text += ' ';
+      text += P::name(b->slots[k]);
+    }
     EXPECT_EQ(text, c.after);
     for (long k = b->used; k < b->capacity; ++k)
       EXPECT_EQ(b->slots[k], nullptr);
