@@ -1,6 +1,8 @@
 // The Collection protocol on the smallest concrete collection (TestBag).
 #include "testbag.h"
 
+#include <vexbase/growarray.h>
+#include <vexbase/orderedcollection.h>
 #include <vexbase/ref.h>
 
 #include <gtest/gtest.h>
@@ -229,6 +231,141 @@ TEST(CollectionProtocol, ApplyDetectObjectMatchesOnlyIPointersToTheObject) {
   auto bag = bagOf({toOther.get(), toTarget.get()});
   EXPECT_EQ(bag->detect(applyDetectObject, target.get()), toTarget.get());
   EXPECT_EQ(bag->detect(applyDetectObject, bag.get()), nullptr);
+}
+
+std::vector<int> valuesOf(const Collection* c) {
+  std::vector<int> out;
+  c->eachDo([](IObject* e, void* data) -> IObject* {
+    static_cast<std::vector<int>*>(data)->push_back(valueOf(e));
+    return nullptr;
+  }, &out);
+  return out;
+}
+
+// A bag of the Integers 1..n, with our handles kept alive beside it.
+struct Numbers {
+  std::vector<Ref<Integer>> handles;
+  Ref<TestBag> bag = bagOf({});
+  explicit Numbers(int n) {
+    for (int i = 1; i <= n; ++i) {
+      handles.push_back(num(i));
+      bag->add(handles.back().get());
+    }
+  }
+  // Every element is held by our handle and the bag, and by nothing else.
+  bool onlyBagHoldsThem() const {
+    for (auto& h : handles)
+      if (refCountOf(h.get()) != 2) return false;
+    return true;
+  }
+};
+
+using Build = std::function<Collection*(const Collection&, Probe*)>;
+struct ResultCase {
+  const char* name;
+  Build build;
+  CRuntimeClass* cls;
+  std::vector<int> expected;  // of the bag 1..4
+};
+const std::vector<ResultCase>& resultCases() {
+  static const std::vector<ResultCase> cases = {
+      {"select", [](const Collection& c, Probe* p) { return c.select(isOdd, p); },
+       &OrderedCollection::classOrderedCollection, {1, 3}},
+      {"collect", [](const Collection& c, Probe* p) { return c.collect(isOdd, p); },
+       &OrderedCollection::classOrderedCollection, {1, 3}},
+      {"reject", [](const Collection& c, Probe* p) { return c.reject(isOdd, p); },
+       &OrderedCollection::classOrderedCollection, {2, 4}},
+      {"asArray", [](const Collection& c, Probe*) { return c.asArray(); },
+       &GrowArray::classGrowArray, {1, 2, 3, 4}},
+      {"asOrderedCollection", [](const Collection& c, Probe*) { return c.asOrderedCollection(); },
+       &OrderedCollection::classOrderedCollection, {1, 2, 3, 4}},
+  };
+  return cases;
+}
+
+TEST(CollectionResults, EachIsANewCollectionOwnedByTheCallerHoldingItsElements) {
+  Numbers n(4);
+  for (const ResultCase& c : resultCases()) {
+    SCOPED_TRACE(c.name);
+    Probe probe;
+    auto result = Ref<Collection>::adopt(c.build(*n.bag, &probe));
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->GetRuntimeClass(), c.cls);
+    EXPECT_EQ(refCountOf(result.get()), 1);
+    EXPECT_EQ(valuesOf(result.get()), c.expected);
+    for (int v : c.expected) EXPECT_EQ(refCountOf(n.handles[v - 1].get()), 3);
+    result.reset();
+    EXPECT_TRUE(n.onlyBagHoldsThem());
+  }
+}
+
+TEST(CollectionResults, OfAnEmptyCollectionAreEmpty) {
+  auto bag = bagOf({});
+  for (const ResultCase& c : resultCases()) {
+    SCOPED_TRACE(c.name);
+    Probe probe;
+    // asOrderedCollection sizes its blocks by the source: an empty source
+    // must still give a valid block size.
+    auto result = Ref<Collection>::adopt(c.build(*bag, &probe));
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->size(), 0);
+    EXPECT_EQ(probe.calls, 0);
+  }
+}
+
+TEST(CollectionResults, AsOrderedCollectionKeepsGrowingPastItsFirstBlock) {
+  Numbers n(3);
+  auto oc = Ref<OrderedCollection>::adopt(n.bag->asOrderedCollection());
+  for (int i = 0; i < 5; ++i) oc->add(n.handles[0].get());
+  oc->addFirst(n.handles[2].get());
+  EXPECT_EQ(valuesOf(oc.get()), (std::vector<int>{3, 1, 2, 3, 1, 1, 1, 1, 1}));
+}
+
+// Every allocation of a result operation may fail: the operation then throws
+// createFailed and leaves nothing behind.
+TEST(CollectionResults, AllocationFailuresThrowAndLeakNothing) {
+  Numbers n(40);  // more than one block of 16
+  for (const ResultCase& c : resultCases()) {
+    SCOPED_TRACE(c.name);
+    for (bool sticky : {false, true}) {
+      bool completed = false;
+      for (unsigned long nth = 1; !completed && nth < 200; ++nth) {
+        Probe probe;
+        vexbaseFailCreateAt(nth, sticky);
+        try {
+          auto result = Ref<Collection>::adopt(c.build(*n.bag, &probe));
+          vexbaseFailCreateAt(0, false);
+          completed = true;
+          ASSERT_TRUE(result);
+          EXPECT_EQ(result->size(), c.name[0] == 'a' ? 40 : 20) << nth;
+        } catch (IObjectError e) {
+          vexbaseFailCreateAt(0, false);
+          EXPECT_EQ(e, createFailed);
+        }
+        EXPECT_TRUE(n.onlyBagHoldsThem()) << nth;
+      }
+      EXPECT_TRUE(completed);
+    }
+  }
+}
+
+TEST(CollectionResults, IntoFormsLeaveWhatWasAddedWhenTheTargetFails) {
+  Numbers n(40);
+  for (unsigned long nth = 1; nth < 8; ++nth) {
+    auto target = Ref<OrderedCollection>::adopt(OrderedCollection::create(4));
+    Probe probe;
+    vexbaseFailCreateAt(nth, true);
+    try {
+      n.bag->selectInto(isOdd, target.get(), &probe);
+    } catch (IObjectError e) {
+      EXPECT_EQ(e, createFailed);
+    }
+    vexbaseFailCreateAt(0, false);
+    // The target stays a valid collection of a prefix of the odd numbers.
+    std::vector<int> got = valuesOf(target.get());
+    EXPECT_EQ(static_cast<long>(got.size()), target->size());
+    for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i], static_cast<int>(2 * i + 1));
+  }
 }
 
 }  // namespace
