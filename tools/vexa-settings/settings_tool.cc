@@ -94,6 +94,10 @@ int settings_tool_main(int argc, const char* const* argv, std::FILE* out, std::F
     const KnownSetting* s = storable(argv[2], err);
     return s ? write_setting(*s, nullptr, err) : TOOL_USAGE;
   }
+  if ((cmd == "help" || cmd == "-h" || cmd == "--help") && operands == 0) {
+    std::fputs(kUsage, out);
+    return TOOL_OK;
+  }
   std::fputs(kUsage, err);
   return TOOL_USAGE;
 }

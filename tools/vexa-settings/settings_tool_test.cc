@@ -115,6 +115,9 @@ TEST_F(Tool, RefusedCommands) {
     EXPECT_NE(r.err.find(c.err_part), std::string::npos) << r.err;
   }
   EXPECT_EQ(run({"get", "DBPATH"}).status, TOOL_NOT_SET);
+  Result help = run({"--help"});
+  EXPECT_EQ(help.status, TOOL_OK);
+  EXPECT_EQ(help.out.rfind("usage: vexa-settings list\n", 0), 0u) << help.out;
 }
 
 #ifndef _WIN32
