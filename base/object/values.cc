@@ -26,18 +26,12 @@ VEXBASE_IMPLEMENT_CREATABLE_CLASS(NilObject, IObject);
 const IObject* NilObject::theNilObject = nullptr;
 
 NilObject::~NilObject() {
-  NilObject::clear(0);
   // Only the singleton's own destruction forgets it; a copy leaves it alone.
   if (theNilObject == this)
     theNilObject = nullptr;
 }
 
 int NilObject::isNil() const { return 1; }
-
-void NilObject::clear(int flag) {
-  if (flag != 0)
-    IObject::clear(flag);
-}
 
 const IObject* NilObject::getNilObject() { return theNilObject ? theNilObject : makeNilObject(); }
 

@@ -9,7 +9,6 @@ class VEXBASE_API NilObject : public IObject {
   VEXBASE_DECLARE_CLASS(NilObject)
 
   int isNil() const override;
-  void clear(int flag) override;
 
   /// The nil singleton, made on first use; its reference belongs to the library.
   static const IObject* getNilObject();
