@@ -8,6 +8,7 @@
 
 #include "client/settings/known_settings.h"
 #include "client/settings/regenv.h"
+#include "platform/alloc.h"
 #include "platform/userstore.h"
 
 namespace {
@@ -26,13 +27,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<PlatStoreEntry> entries;
   plat_store_parse(text, size, &entries);
 
-  char* record = static_cast<char*>(std::calloc(1, SET_RECORD_SIZE));
+  char* record = static_cast<char*>(plat_calloc(1, SET_RECORD_SIZE));
   if (!record) return 0;
-  regenv_fill(entries, &record, std::realloc);
+  regenv_fill(entries, &record, plat_realloc);
   std::size_t total = 0;
   for (const KnownSetting& s : known_settings)
     if (const char* v = regenv_field_value(record, s)) total += std::strlen(v);
-  std::free(record);
+  plat_free(record);
 
   // Rewriting the text without one of its names must leave no line for it.
   const std::string& name = entries.empty() ? std::string() : entries[0].name;

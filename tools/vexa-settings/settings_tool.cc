@@ -7,6 +7,7 @@
 
 #include "client/settings/known_settings.h"
 #include "client/settings/regenv.h"
+#include "platform/alloc.h"
 #include "platform/userstore.h"
 
 namespace {
@@ -19,12 +20,12 @@ const char kUsage[] =
 
 // The stored settings as vexa reads them: the store filled into a record.
 struct StoredRecord {
-  char* block = static_cast<char*>(std::calloc(1, SET_RECORD_SIZE));
+  char* block = static_cast<char*>(plat_calloc(1, SET_RECORD_SIZE));
   StoredRecord() {
     std::vector<PlatStoreEntry> entries;
-    if (block && plat_store_read(&entries)) regenv_fill(entries, &block, std::realloc);
+    if (block && plat_store_read(&entries)) regenv_fill(entries, &block, plat_realloc);
   }
-  ~StoredRecord() { std::free(block); }
+  ~StoredRecord() { plat_free(block); }
   StoredRecord(const StoredRecord&) = delete;
   StoredRecord& operator=(const StoredRecord&) = delete;
 };
