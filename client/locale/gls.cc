@@ -61,6 +61,7 @@ constexpr const char* KEYWORDS[GLS_CATEGORIES] = {"GL_CTYPE",    "GL_COLLATE", "
                                                   "GL_MONETARY", "GL_TIME",    "GL_MESSAGES"};
 
 GlsHostOp host_ops[GLS_HOST_OPS];
+bool (*os_locale_test)(const char*) = nullptr;
 int refused_index = -1;
 
 char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
@@ -146,10 +147,11 @@ bool write_canonical(const ParsedName& p, char* out, size_t size) {
 }
 
 /// Code set of an operating-system locale name: the part after '.', up to a
-/// modifier; "C", "POSIX" and the empty name are ASCII.
+/// modifier; "C" and "POSIX" are ASCII. The empty name (the system's
+/// default) has no known code set.
 const CodesetInfo* os_codeset(const char* name) {
   size_t n = std::strlen(name);
-  if (n == 0 || same_ignoring_case(name, n, "C", 1) || same_ignoring_case(name, n, "POSIX", 5))
+  if (same_ignoring_case(name, n, "C", 1) || same_ignoring_case(name, n, "POSIX", 5))
     return &CODESETS[0];
   const char* dot = std::strchr(name, '.');
   if (!dot) return nullptr;
@@ -167,7 +169,7 @@ int32_t load_category(const char* name, size_t len, GlsCategory* cat) {
   cat->os = os;
   if (os) {
     // The empty name is the default locale, which every system has.
-    if (word[0] && !plat_os_locale_known(word)) return GLS_NO_OS_LOCALE;
+    if (word[0] && !(os_locale_test ? os_locale_test(word) : plat_os_locale_known(word))) return GLS_NO_OS_LOCALE;
     const CodesetInfo* cs = os_codeset(word);
     cat->codeset = cs ? cs->number : GLS_CODESET_UNKNOWN;
     std::memcpy(cat->name, word, len + 1);
@@ -364,6 +366,8 @@ int gls_message_dir(GlsRequest*, const char* name, char* out, size_t size) {
 }
 
 void gls_refuse_registration_for_test(int index) { refused_index = index; }
+
+void gls_os_locales_for_test(bool (*known)(const char*)) { os_locale_test = known; }
 
 GlsHostOp gls_host_op_for_test(int index) {
   return index >= 0 && index < GLS_HOST_OPS ? host_ops[index] : nullptr;

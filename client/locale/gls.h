@@ -105,5 +105,8 @@ int gls_message_dir(GlsRequest* request, const char* name, char* out, size_t siz
 
 /// Test seam: refuse the registration of host operation `index` (-1: none).
 void gls_refuse_registration_for_test(int index);
+/// Test seam: `known` replaces the platform's test of operating-system
+/// locale names (null restores it).
+void gls_os_locales_for_test(bool (*known)(const char* name));
 /// Test seam: the host operations registered so far, by index.
 GlsHostOp gls_host_op_for_test(int index);
