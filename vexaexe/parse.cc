@@ -14,9 +14,10 @@ namespace {
 
 enum list_kind { LIST_NONE, LIST_COMPILER, LIST_LINKER, LIST_RESOURCE };
 
-// Command files may name command files; a file that names itself would
-// recurse without end, so nesting deeper than this ends the run.
-constexpr int kMaxCommandDepth = 32;
+// Command files may name command files. A file that names one already being
+// read, or nesting deeper than the stack holds, would recur without end, so
+// it ends the run as a file that cannot be read.
+constexpr int kMaxCommandDepth = static_cast<int>(sizeof build_state::command_files / sizeof(const char*));
 
 // Sets a choice that may be given only once; a different second value ends
 // the run with `message`.
@@ -102,11 +103,14 @@ list_kind list_of_class(int k) {
 }
 
 void parse_command_file(const char* path) {
-  if (build_settings.command_depth >= kMaxCommandDepth) emit_message(-55909, path, 1);
+  build_state& s = build_settings;
+  if (s.command_depth >= kMaxCommandDepth) emit_message(-55909, path, 1);
+  for (int i = 0; i < s.command_depth; ++i)
+    if (std::strcmp(s.command_files[i], path) == 0) emit_message(-55909, path, 1);
   command_words cmd = read_command_file(path);
-  ++build_settings.command_depth;
+  s.command_files[s.command_depth++] = path;
   parse_arguments(cmd.count, cmd.words);
-  --build_settings.command_depth;
+  --s.command_depth;
 }
 
 }  // namespace

@@ -130,6 +130,7 @@ const parse_case parse_cases[] = {
     // The @ word closes the list, but the list still waits for a word.
     {{"-cc", "@$Dcmd"}, {{"cmd", "-O2,x.obj"}}, 1, {"-55900"}, "-O2", "x.obj", "", nullptr},
     {{"@$Dcmd"}, {{"cmd", "@cmd"}}, 1, {"-55909:cmd"}, nullptr, nullptr, nullptr, nullptr},
+    {{"@$Da"}, {{"a", "x.obj @b"}, {"b", "@a"}}, 1, {"-55909:a"}, nullptr, "x.obj", nullptr, nullptr},
     {{"@$Dnone"}, {}, 1, {"-55920:$Dnone"}, nullptr, nullptr, nullptr, nullptr},
     {{"@$Dbig"}, {{"big", std::string(65535, ' ')}}, 1, {"-55932:$Dbig"}, nullptr, nullptr, nullptr, nullptr},
     {{"@$Dfull"}, {{"full", std::string(65534, ',')}}, kParsed, {}, "", "", "", ""},

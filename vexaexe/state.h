@@ -40,7 +40,8 @@ struct build_state {
   bool file_seen, vq_seen, compile_needed, link_needed, rc_needed;
   bool preprocess_failed, filter_failed;
   bool show_commands, compile_only, preprocess_only, logo_shown, list_libraries;
-  int command_depth;  ///< command files being read, nested
+  int command_depth;                 ///< command files being read, nested
+  const char* command_files[32];     ///< their names, outermost first
 
   arg_vector preprocessor_args;
   arg_vector filter_args;

@@ -13,6 +13,13 @@ std::string joined(const lines& v) {
   return out;
 }
 
+// Exit status -1 as the parent sees it.
+#ifdef _WIN32
+constexpr int kStatusMinusOne = -1;
+#else
+constexpr int kStatusMinusOne = 255;
+#endif
+
 const char* const MS_COMPILE = "cl.exe <-c> <-I$I\\incl\\vexa> </D_X86_> </D_CONSOLE> </MD> </DWIN32>";
 const char* const BC_COMPILE = "bcc32.exe <-c> <-I$I\\incl\\vexa> <-e%s> <-WC> <-WM> <-D_RTLDLL>";
 
@@ -141,7 +148,7 @@ const failure_case failure_cases[] = {
     {"forbidden character", {"my file.c"}, "", nullptr, 1, {}, {"-55905:", "my file.c"}},
     {"version run", {"-nowarn", "-v", "a.vq"}, "", nullptr, 0, {"vexac <-V>"}, {"fake vexac version\n"}},
     {"version run fails", {"-v"}, "vexac=3", nullptr, 3, {"vexac <-V>"}, {"-55904:"}},
-    {"version run, preprocessor not installed", {"-v"}, "", "vexac", 255, {}, {"Executable not found"}},
+    {"version run, preprocessor not installed", {"-v"}, "", "vexac", kStatusMinusOne, {}, {"Executable not found"}},
 };
 
 TEST_F(DriverTest, FailuresStopTheBuildWithTheirMessageAndStatus) {

@@ -131,6 +131,12 @@ void DriverTest::SetUp() {
   fs::path fake = built_path(VEXA_FAKE_TOOL);
   for (const char* tool : kToolNames) fs::copy_file(fake, bin_ / tool);
   for (const char* tool : {"vexac", "vexamf"}) fs::copy_file(fake, install_ / "lib" / (std::string(tool) + kExe));
+#ifdef _WIN32
+  // The copies need the run-time DLLs that lie beside the built programs.
+  for (const auto& entry : fs::directory_iterator(fake.parent_path()))
+    if (entry.path().extension() == ".dll")
+      for (const auto& dir : {bin_, install_ / "lib"}) fs::copy_file(entry.path(), dir / entry.path().filename());
+#endif
   fs::path messages = built_path(VEXA_MSG_DIR);
   if (fs::exists(messages)) fs::copy(messages, install_ / "msg", fs::copy_options::recursive);
 }
