@@ -18,7 +18,9 @@ namespace {
 class Counter : public IObject {
   VEXBASE_DECLARE_CLASS(Counter)
   static Counter* create() { return static_cast<Counter*>(newObject(&classCounter)); }
-  void update(IObject*, void* arg) override { benchmark::DoNotOptimize(*static_cast<long*>(arg) += 1); }
+  void update(IObject*, void* arg) override {
+    benchmark::DoNotOptimize(*static_cast<long*>(arg) += 1);
+  }
   void clear(int flag) override {
     if (flag)
       IObject::clear(flag);
@@ -34,8 +36,11 @@ struct Observer {
   virtual ~Observer() = default;
   virtual void update(void* model, void* arg) = 0;
 };
+// Not inlined, so every notification is a real call, as through the library.
 struct CountingObserver : Observer {
-  void update(void*, void* arg) override { benchmark::DoNotOptimize(*static_cast<long*>(arg) += 1); }
+  [[gnu::noinline]] void update(void*, void* arg) override {
+    benchmark::DoNotOptimize(*static_cast<long*>(arg) += 1);
+  }
 };
 
 void BM_changed(benchmark::State& state) {
