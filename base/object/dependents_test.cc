@@ -173,6 +173,8 @@ TEST_F(DependentsTest, DestructionLeavesTheRegistry) {
   a->addDependent(b);
   a->addDependent(c);
   c->addDependent(a);
+  b->del(0);  // emptying is no destruction: the registration stays
+  EXPECT_EQ(take(a->dependents()), listed({b, c}));
   ObjRef::delRef(b);
   EXPECT_EQ(take(a->dependents()), listed({c}));
   ObjRef::delRef(c);
