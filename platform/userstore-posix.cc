@@ -11,7 +11,9 @@
 
 namespace {
 
-std::string store_dir() {
+std::string redirected;  // test seam: the file used instead, "" for none
+
+std::string default_dir() {
   const char* xdg = std::getenv("XDG_CONFIG_HOME");
   if (xdg && *xdg) return std::string(xdg) + "/orvant";
   const char* home = std::getenv("HOME");
@@ -55,9 +57,12 @@ bool write_all(int fd, const std::string& data) {
 }  // namespace
 
 std::string plat_store_location() {
-  std::string dir = store_dir();
+  if (!redirected.empty()) return redirected;
+  std::string dir = default_dir();
   return dir.empty() ? dir : dir + "/environment";
 }
+
+void plat_store_redirect_for_test(const char* location) { redirected = location ? location : ""; }
 
 bool plat_store_read(std::vector<PlatStoreEntry>* out) {
   std::string path = plat_store_location(), data;
@@ -69,9 +74,10 @@ bool plat_store_read(std::vector<PlatStoreEntry>* out) {
 int plat_store_write(const char* name, const char* value) {
   if (!name || !*name || std::strpbrk(name, "=\r\n# \t")) return -1;
   if (value && std::strpbrk(value, "\r\n")) return -1;
-  std::string dir = store_dir();
-  if (dir.empty() || !make_dirs(dir)) return -1;
-  std::string path = dir + "/environment", text;
+  std::string path = plat_store_location(), text;
+  std::size_t slash = path.find_last_of('/');
+  if (path.empty() || (slash != std::string::npos && slash > 0 && !make_dirs(path.substr(0, slash))))
+    return -1;
   if (::access(path.c_str(), F_OK) == 0 && !read_whole_file(path, &text)) return -1;
   text = plat_store_edit(text, name, value);
 

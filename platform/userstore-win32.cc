@@ -7,13 +7,23 @@
 
 namespace {
 const char kKey[] = "Software\\Orvant\\Environment";
-}
+std::string key_name = kKey;  // a test may point the store elsewhere
+}  // namespace
 
-std::string plat_store_location() { return std::string("HKEY_CURRENT_USER\\") + kKey; }
+std::string plat_store_location() { return "HKEY_CURRENT_USER\\" + key_name; }
+
+void plat_store_redirect_for_test(const char* location) {
+  if (location) {
+    key_name = location;
+    return;
+  }
+  if (key_name != kKey) RegDeleteKeyA(HKEY_CURRENT_USER, key_name.c_str());
+  key_name = kKey;
+}
 
 bool plat_store_read(std::vector<PlatStoreEntry>* out) {
   HKEY key;
-  if (RegOpenKeyExA(HKEY_CURRENT_USER, kKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, key_name.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
   DWORD max_name = 0, max_data = 0;
   if (RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &max_name,
                        &max_data, nullptr, nullptr) != ERROR_SUCCESS) {
@@ -40,7 +50,7 @@ int plat_store_write(const char* name, const char* value) {
   if (!name || !*name || std::strpbrk(name, "=\r\n# \t")) return -1;
   if (value && std::strpbrk(value, "\r\n")) return -1;
   HKEY key;
-  if (RegCreateKeyExA(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, &key,
+  if (RegCreateKeyExA(HKEY_CURRENT_USER, key_name.c_str(), 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, &key,
                       nullptr) != ERROR_SUCCESS)
     return -1;
   LONG rc;

@@ -37,3 +37,8 @@ bool plat_store_read(std::vector<PlatStoreEntry>* out);
 /// written owner-only (0600 in a 0700 directory) through a temporary file and
 /// a rename. Yields 0, or -1 when the store cannot be written.
 int plat_store_write(const char* name, const char* value);
+
+/// Test seam: points the store at `location` instead of the user's own: a
+/// file path on POSIX, a key under HKEY_CURRENT_USER on Windows. Null points
+/// it back (on Windows deleting the test key with its values).
+void plat_store_redirect_for_test(const char* location);

@@ -67,28 +67,32 @@ TEST(StoreEdit, ReplacesRemovesAndKeepsOtherLines) {
   for (const Case& c : cases) EXPECT_EQ(plat_store_edit(c.text, c.name, c.value), c.expected) << c.what;
 }
 
-// Points the store at a fresh temporary location (POSIX) and cleans up the
-// values a test wrote (Windows registry).
+// Points the store at a fresh location: a temporary XDG_CONFIG_HOME on
+// POSIX, a key of this process's own on Windows.
 class Store : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = fs::temp_directory_path() / ("vexa-store-" + std::to_string(plat_process_id()));
     fs::remove_all(dir_);
-#ifndef _WIN32
+#ifdef _WIN32
+    key_ = "Software\\Orvant\\Test-" + std::to_string(plat_process_id());
+    plat_store_redirect_for_test(key_.c_str());
+#else
     keep_ = "XDG_CONFIG_HOME=" + (dir_ / "config").string();
     plat_putenv(keep_.data());
 #endif
   }
   void TearDown() override {
-    for (const char* n : {"VEXA_TEST_A", "VEXA_TEST_B"}) plat_store_write(n, nullptr);
     std::error_code ec;
     fs::remove_all(dir_, ec);
-#ifndef _WIN32
+#ifdef _WIN32
+    plat_store_redirect_for_test(nullptr);
+#else
     plat_unsetenv("XDG_CONFIG_HOME");
 #endif
   }
   fs::path dir_;
-  std::string keep_;
+  std::string keep_, key_;
 };
 
 TEST_F(Store, WriteThenRead) {

@@ -21,9 +21,9 @@ namespace {
 
 using Pairs = std::vector<std::pair<std::string, std::string>>;
 
-// Each test gets an empty per-user store (a settings file under a temporary
-// XDG_CONFIG_HOME on POSIX, the registry key under Wine/Windows), a fresh
-// start-up state and a temporary current directory.
+// Each test gets an empty per-user store of its own (a settings file in a
+// temporary directory on POSIX, a registry key of its own on Windows), a
+// fresh start-up state and a temporary current directory.
 class Settings : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -32,30 +32,26 @@ class Settings : public ::testing::Test {
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     fs::current_path(dir_);
-#ifndef _WIN32
-    xdg_ = "XDG_CONFIG_HOME=" + (dir_ / "config").string();
-    plat_putenv(xdg_.data());
+#ifdef _WIN32
+    store_at_ = "Software\\Orvant\\Test-" + std::to_string(plat_process_id());
+#else
+    store_at_ = (dir_ / "store" / "environment").string();
 #endif
+    plat_store_redirect_for_test(store_at_.c_str());
     plat_unsetenv("SQLIDEBUG");
     settings_reset_for_test();
   }
   void TearDown() override {
     settings_reset_for_test();
     plat_fail_allocation(0, false);
-    for (const std::string& n : stored_names_) plat_store_write(n.c_str(), nullptr);
     for (const std::string& n : env_names_) plat_unsetenv(n.c_str());
+    plat_store_redirect_for_test(nullptr);
     fs::current_path(saved_cwd_);
     std::error_code ec;
     fs::remove_all(dir_, ec);
-#ifndef _WIN32
-    plat_unsetenv("XDG_CONFIG_HOME");
-#endif
   }
   void store(const Pairs& pairs) {
-    for (const auto& [name, value] : pairs) {
-      ASSERT_EQ(plat_store_write(name.c_str(), value.c_str()), 0) << name;
-      stored_names_.push_back(name);
-    }
+    for (const auto& [name, value] : pairs) ASSERT_EQ(plat_store_write(name.c_str(), value.c_str()), 0) << name;
   }
   void env(const std::string& name, const std::string& value) {
     env_texts_.push_back(name + "=" + value);
@@ -67,8 +63,8 @@ class Settings : public ::testing::Test {
     return v ? v : "(null)";
   }
   fs::path saved_cwd_, dir_;
-  std::string xdg_;
-  std::vector<std::string> stored_names_, env_names_;
+  std::string store_at_;
+  std::vector<std::string> env_names_;
   std::deque<std::string> env_texts_;  // the environment keeps pointers to these
 };
 
@@ -137,8 +133,8 @@ TEST_F(Settings, StoreIsReadOncePerProcess) {
 
 #ifndef _WIN32
 TEST_F(Settings, SettingsFileRules) {
-  fs::create_directories(dir_ / "config" / "orvant");
-  std::ofstream(dir_ / "config" / "orvant" / "environment", std::ios::binary)
+  fs::create_directories(fs::path(store_at_).parent_path());
+  std::ofstream(store_at_, std::ios::binary)
       << "# comment\n"
          "   # DBLANG=commented\n"
          "\n"
@@ -155,7 +151,7 @@ TEST_F(Settings, SettingsFileRules) {
 TEST_F(Settings, UnreadableOrMissingStoreMeansNothingStored) {
   EXPECT_EQ(value_of("ORVANTDIR"), "(null)");  // no file at all
   settings_reset_for_test();
-  fs::create_directories(dir_ / "config" / "orvant" / "environment");  // a directory
+  fs::create_directories(store_at_);  // a directory
   EXPECT_EQ(value_of("ORVANTDIR"), "(null)");
 }
 #endif

@@ -21,25 +21,27 @@ std::string slurp(std::FILE* f) {
   return s;
 }
 
-// Each test works on an empty store: a file under a temporary
-// XDG_CONFIG_HOME on POSIX, the registry key on Windows (cleaned afterwards).
+// Each test works on an empty store of its own: a file in a temporary
+// directory on POSIX, a registry key of its own on Windows.
 class Tool : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = fs::temp_directory_path() / ("vexa-tool-" + std::to_string(plat_process_id()));
     fs::remove_all(dir_);
-#ifndef _WIN32
-    xdg_ = "XDG_CONFIG_HOME=" + (dir_ / "config").string();
-    plat_putenv(xdg_.data());
+#ifdef _WIN32
+    redirect("Software\\Orvant\\Test-" + std::to_string(plat_process_id()));
+#else
+    redirect((dir_ / "store" / "environment").string());
 #endif
   }
   void TearDown() override {
-    for (const char* n : {"DBLANG", "DBDATE", "DELIMIDENT", "CLIENT_LOCALE"}) plat_store_write(n, nullptr);
+    plat_store_redirect_for_test(nullptr);
     std::error_code ec;
     fs::remove_all(dir_, ec);
-#ifndef _WIN32
-    plat_unsetenv("XDG_CONFIG_HOME");
-#endif
+  }
+  void redirect(const std::string& where) {
+    store_at_ = where;
+    plat_store_redirect_for_test(store_at_.c_str());
   }
   struct Result {
     int status;
@@ -56,7 +58,7 @@ class Tool : public ::testing::Test {
     return r;
   }
   fs::path dir_;
-  std::string xdg_;
+  std::string store_at_;
 };
 
 TEST_F(Tool, CommandSequence) {
@@ -123,7 +125,8 @@ TEST_F(Tool, RefusedCommands) {
 #ifndef _WIN32
 TEST_F(Tool, UnwritableStore) {
   fs::create_directories(dir_);
-  std::ofstream(dir_ / "config") << "a file where the directory should be";
+  std::ofstream(dir_ / "afile") << "a file where the directory should be";
+  redirect((dir_ / "afile" / "environment").string());
   Result r = run({"set", "DBLANG", "en"});
   EXPECT_EQ(r.status, TOOL_STORE_FAIL);
   EXPECT_NE(r.err.find("cannot write the settings store"), std::string::npos) << r.err;
