@@ -225,7 +225,7 @@ TEST_F(Lookups, LocaleFailureShowsItsTextUntilFixed) {
   } cases[] = {
       {"DBDATE", "MDY", -1212, "Date conversion format must contain a month, day, and year component."},
       {"CLIENT_LOCALE", "xx_YY.nothing", -23101, "Unable to load locale categories."},
-      {"CLIENT_LOCALE", "en_US.1252 ja_JP.sjis", -23101, "Unable to load locale categories."},
+      {"CLIENT_LOCALE", "xx_YY.1252 en_US.1252", -23101, "Unable to load locale categories."},
   };
   for (const Case& c : cases) {
     TearDown();
