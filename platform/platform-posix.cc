@@ -129,12 +129,24 @@ int plat_console_rows() {
   return ws.ws_row;
 }
 
+namespace {
+
+// The terminal keystrokes are read from: standard input when it is one,
+// else the process's controlling terminal; -1 when there is none.
+int keyboard_fd() {
+  if (::isatty(STDIN_FILENO) == 1) return STDIN_FILENO;
+  static int tty = ::open("/dev/tty", O_RDONLY | O_CLOEXEC);
+  return tty;
+}
+
+}  // namespace
+
 int plat_read_key() {
   std::fflush(stdout);
-  unsigned char c;
-  const int fd = STDIN_FILENO;
+  int fd = keyboard_fd();
   struct termios saved;
-  const bool tty = ::isatty(fd) == 1 && ::tcgetattr(fd, &saved) == 0;
+  const bool tty = fd >= 0 && ::tcgetattr(fd, &saved) == 0;
+  if (!tty) fd = STDIN_FILENO;
   if (tty) {
     // Raw single-key read: no echo, no line buffering, and Ctrl-C arrives as
     // the character 3 instead of a signal.
@@ -144,6 +156,7 @@ int plat_read_key() {
     raw.c_cc[VTIME] = 0;
     ::tcsetattr(fd, TCSANOW, &raw);
   }
+  unsigned char c;
   ssize_t n;
   do {
     n = ::read(fd, &c, 1);
@@ -153,7 +166,8 @@ int plat_read_key() {
 }
 
 void plat_discard_keys() {
-  if (::isatty(STDIN_FILENO) == 1) ::tcflush(STDIN_FILENO, TCIFLUSH);
+  int fd = keyboard_fd();
+  if (fd >= 0 && ::isatty(fd) == 1) ::tcflush(fd, TCIFLUSH);
 }
 
 std::string plat_program_path() {

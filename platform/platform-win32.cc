@@ -107,17 +107,23 @@ int plat_console_rows() {
   return info.dwSize.Y;
 }
 
+namespace {
+
+// Keystrokes come from the console itself (_getch reads it even when
+// standard input is redirected) whenever the process has one.
+bool has_console() { return _isatty(_fileno(stdin)) || _isatty(_fileno(stdout)); }
+
+}  // namespace
+
 int plat_read_key() {
   std::fflush(stdout);
-  if (!_isatty(_fileno(stdin))) {
-    int c = std::getchar();
-    return c == EOF ? -1 : c;
-  }
-  return _getch();
+  if (has_console()) return _getch();
+  int c = std::getchar();
+  return c == EOF ? -1 : c;
 }
 
 void plat_discard_keys() {
-  if (!_isatty(_fileno(stdin))) return;
+  if (!has_console()) return;
   while (_kbhit()) _getch();
 }
 
