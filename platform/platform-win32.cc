@@ -99,7 +99,17 @@ bool plat_can_read(const char* path) {
 
 long plat_process_id() { return static_cast<long>(GetCurrentProcessId()); }
 
-bool plat_stdout_is_terminal() { return _isatty(_fileno(stdout)) != 0; }
+namespace {
+
+// A console handle, unlike _isatty, is not fooled by character devices such as NUL.
+bool is_console(DWORD std_handle) {
+  DWORD mode;
+  return GetConsoleMode(GetStdHandle(std_handle), &mode) != 0;
+}
+
+}  // namespace
+
+bool plat_stdout_is_terminal() { return is_console(STD_OUTPUT_HANDLE); }
 
 int plat_console_rows() {
   CONSOLE_SCREEN_BUFFER_INFO info;
@@ -111,7 +121,7 @@ namespace {
 
 // Keystrokes come from the console itself (_getch reads it even when
 // standard input is redirected) whenever the process has one.
-bool has_console() { return _isatty(_fileno(stdin)) || _isatty(_fileno(stdout)); }
+bool has_console() { return is_console(STD_INPUT_HANDLE) || is_console(STD_OUTPUT_HANDLE); }
 
 }  // namespace
 
