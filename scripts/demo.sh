@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Builds the tree and runs the driver on examples/demo.vq with the stand-in
+# toolchain (build/lib/vexac, build/lib/vexamf, build/standin-bin/cl.exe,
+# link.exe and rc.exe, which drive the system's C compiler), then runs the
+# program it produced.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+top=$(pwd)
+
+scripts/deps.sh
+cmake -S . -B build -G Ninja -DVEXA_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cp examples/demo.vq "$work/"
+cd "$work"
+# No ORVANTDIR setting: the driver takes the directory above its own, build/.
+PATH="$top/build/standin-bin:$PATH" "$top/build/bin/vexa" -dcmdl demo.vq
+./demo.exe
