@@ -1,0 +1,337 @@
+// GrowArray and OrderedCollection against the standard sequences. Every peer
+// does the library's reference counting too: newRef on insertion, delRef on
+// removal and teardown. Prints the time ratios after the runs, and the space
+// of the block chain after many insertions in the middle.
+#include <vexbase/orderedcollection.h>
+#include <vexbase/values.h>
+
+#include "growarray_testing.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <deque>
+#include <iterator>
+#include <list>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr long kBlock = 16;  // the block size the library's own callers use
+
+// Elements to insert: a pool of Integers, reused so that counts stay small.
+struct Pool {
+  Pool() {
+    for (int i = 0; i < 1024; ++i)
+      items.push_back(Integer::create(i));
+  }
+  ~Pool() {
+    for (IObject* e : items)
+      e->delRef();
+  }
+  IObject* operator[](long i) const { return items[static_cast<size_t>(i) & 1023]; }
+  std::vector<IObject*> items;
+};
+
+Pool& pool() {
+  static Pool p;
+  return p;
+}
+
+IObject* countOne(IObject*, void* data) {
+  ++*static_cast<long*>(data);
+  return nullptr;
+}
+
+template <class Seq>
+void releaseAll(Seq& s) {
+  for (IObject* e : s)
+    e->delRef();
+  s.clear();
+}
+
+// --- GrowArray::add and eachDo against std::vector --------------------------------
+
+void addGrowArray(benchmark::State& state) {
+  const long n = state.range(0);
+  for (auto _ : state) {
+    GrowArray* a = GrowArray::create(kBlock);
+    for (long i = 0; i < n; ++i)
+      a->add(pool()[i]);
+    a->delRef();
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+}
+
+void addVector(benchmark::State& state) {
+  const long n = state.range(0);
+  for (auto _ : state) {
+    std::vector<IObject*> v;
+    for (long i = 0; i < n; ++i) {
+      IObject* e = pool()[i];
+      e->newRef();
+      v.push_back(e);
+    }
+    releaseAll(v);
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+}
+
+void eachDoGrowArray(benchmark::State& state) {
+  const long n = state.range(0);
+  GrowArray* a = GrowArray::create(kBlock);
+  for (long i = 0; i < n; ++i)
+    a->add(pool()[i]);
+  for (auto _ : state) {
+    long seen = 0;
+    benchmark::DoNotOptimize(a->eachDo(countOne, &seen));
+    benchmark::DoNotOptimize(seen);
+  }
+  a->delRef();
+  state.SetItemsProcessed(state.iterations() * n);
+}
+
+void eachDoVector(benchmark::State& state) {
+  const long n = state.range(0);
+  std::vector<IObject*> v;
+  for (long i = 0; i < n; ++i) {
+    pool()[i]->newRef();
+    v.push_back(pool()[i]);
+  }
+  // The same callback, called through a pointer the compiler cannot see into.
+  DoFunc fn = countOne;
+  benchmark::DoNotOptimize(fn);
+  for (auto _ : state) {
+    long seen = 0;
+    IObject* r = nullptr;
+    for (IObject* e : v)
+      if ((r = fn(e, &seen)) != nullptr)
+        break;
+    benchmark::DoNotOptimize(r);
+    benchmark::DoNotOptimize(seen);
+  }
+  releaseAll(v);
+  state.SetItemsProcessed(state.iterations() * n);
+}
+
+// --- OrderedCollection at both ends and in the middle -------------------------------
+
+enum End { front, back };
+
+template <End end>
+void addEndOrdered(benchmark::State& state) {
+  const long n = state.range(0);
+  for (auto _ : state) {
+    OrderedCollection* oc = OrderedCollection::create(kBlock);
+    for (long i = 0; i < n; ++i)
+      end == front ? oc->addFirst(pool()[i]) : oc->addLast(pool()[i]);
+    oc->delRef();
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+}
+
+template <End end, class Seq>
+void addEndStd(benchmark::State& state) {
+  const long n = state.range(0);
+  for (auto _ : state) {
+    Seq s;
+    for (long i = 0; i < n; ++i) {
+      IObject* e = pool()[i];
+      e->newRef();
+      if constexpr (end == front)
+        s.push_front(e);
+      else
+        s.push_back(e);
+    }
+    releaseAll(s);
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+}
+
+void removeFirstOrdered(benchmark::State& state) {
+  const long n = state.range(0);
+  for (auto _ : state) {
+    state.PauseTiming();
+    OrderedCollection* oc = OrderedCollection::create(kBlock);
+    for (long i = 0; i < n; ++i)
+      oc->addLast(pool()[i]);
+    state.ResumeTiming();
+    while (IObject* e = oc->removeFirst())
+      e->delRef();
+    state.PauseTiming();
+    oc->delRef();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+}
+
+template <class Seq>
+void removeFirstStd(benchmark::State& state) {
+  const long n = state.range(0);
+  for (auto _ : state) {
+    state.PauseTiming();
+    Seq s;
+    for (long i = 0; i < n; ++i) {
+      pool()[i]->newRef();
+      s.push_back(pool()[i]);
+    }
+    state.ResumeTiming();
+    while (!s.empty()) {
+      IObject* e = s.front();
+      s.pop_front();
+      e->delRef();
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+}
+
+void middleOrdered(benchmark::State& state) {
+  const long n = state.range(0);
+  for (auto _ : state) {
+    OrderedCollection* oc = OrderedCollection::create(kBlock);
+    oc->addLast(pool()[0]);
+    for (long i = 1; i < n; ++i)
+      oc->addBeforeIndex(pool()[i], oc->size() / 2);
+    oc->delRef();
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+}
+
+template <class Seq>
+void middleStd(benchmark::State& state) {
+  const long n = state.range(0);
+  for (auto _ : state) {
+    Seq s;
+    pool()[0]->newRef();
+    s.push_back(pool()[0]);
+    for (long i = 1; i < n; ++i) {
+      IObject* e = pool()[i];
+      e->newRef();
+      s.insert(std::next(s.begin(), static_cast<long>(s.size()) / 2), e);
+    }
+    releaseAll(s);
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+}
+
+constexpr long kMany = 100000;
+constexpr long kMiddle = 20000;
+
+void registerAll() {
+  using Fn = void (*)(benchmark::State&);
+  struct Entry {
+    const char* name;
+    Fn fn;
+    long n;
+  } entries[] = {
+      {"add/GrowArray", addGrowArray, kMany},
+      {"add/vector", addVector, kMany},
+      {"eachDo/GrowArray", eachDoGrowArray, kMany},
+      {"eachDo/vector", eachDoVector, kMany},
+      {"addFirst/OrderedCollection", addEndOrdered<front>, kMany},
+      {"addFirst/deque", addEndStd<front, std::deque<IObject*>>, kMany},
+      {"addFirst/list", addEndStd<front, std::list<IObject*>>, kMany},
+      {"addLast/OrderedCollection", addEndOrdered<back>, kMany},
+      {"addLast/deque", addEndStd<back, std::deque<IObject*>>, kMany},
+      {"addLast/list", addEndStd<back, std::list<IObject*>>, kMany},
+      {"removeFirst/OrderedCollection", removeFirstOrdered, kMany},
+      {"removeFirst/deque", removeFirstStd<std::deque<IObject*>>, kMany},
+      {"removeFirst/list", removeFirstStd<std::list<IObject*>>, kMany},
+      {"middle/OrderedCollection", middleOrdered, kMiddle},
+      {"middle/deque", middleStd<std::deque<IObject*>>, kMiddle},
+      {"middle/list", middleStd<std::list<IObject*>>, kMiddle},
+  };
+  for (const Entry& e : entries)
+    benchmark::RegisterBenchmark(e.name, e.fn)->Arg(e.n)->Unit(benchmark::kMicrosecond);
+}
+
+// Keeps the time per iteration of every run, by name.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs)
+      times[r.benchmark_name()] = r.GetAdjustedRealTime();
+    ConsoleReporter::ReportRuns(runs);
+  }
+  std::map<std::string, double> times;
+};
+
+void printRatios(const RatioReporter& rep) {
+  struct Row {
+    const char* op;
+    long n;
+    const char* ours;
+    const char* peer;
+    const char* target;
+  } rows[] = {
+      {"add", kMany, "GrowArray", "vector", "<= 2"},
+      {"eachDo", kMany, "GrowArray", "vector", "<= 2"},
+      {"addFirst", kMany, "OrderedCollection", "deque", "<= 2"},
+      {"addFirst", kMany, "OrderedCollection", "list", ""},
+      {"addLast", kMany, "OrderedCollection", "deque", "<= 2"},
+      {"addLast", kMany, "OrderedCollection", "list", ""},
+      {"removeFirst", kMany, "OrderedCollection", "deque", "<= 2"},
+      {"removeFirst", kMany, "OrderedCollection", "list", ""},
+      {"middle", kMiddle, "OrderedCollection", "deque", ""},
+      {"middle", kMiddle, "OrderedCollection", "list", ""},
+  };
+  std::printf("\nTime ratios (ours / peer, block size %ld)\n", kBlock);
+  std::printf("%-12s %-28s %-8s %8s  %s\n", "operation", "ours", "peer", "ratio", "target");
+  for (const Row& r : rows) {
+    auto key = [&](const char* impl) {
+      char text[96];
+      std::snprintf(text, sizeof text, "%s/%s/%ld", r.op, impl, r.n);
+      return std::string(text);
+    };
+    auto a = rep.times.find(key(r.ours));
+    auto b = rep.times.find(key(r.peer));
+    if (a == rep.times.end() || b == rep.times.end())
+      continue;
+    std::printf("%-12s %-28s %-8s %8.3f  %s\n", r.op, r.ours, r.peer, a->second / b->second,
+                r.target);
+  }
+}
+
+// The block chain after n insertions at the middle index, against the same
+// elements appended: blocks are never merged, so insertions into full blocks
+// leave partly filled blocks behind.
+void printSpace(long n) {
+  OrderedCollection* middle = OrderedCollection::create(kBlock);
+  OrderedCollection* appended = OrderedCollection::create(kBlock);
+  middle->addLast(pool()[0]);
+  appended->addLast(pool()[0]);
+  for (long i = 1; i < n; ++i) {
+    middle->addBeforeIndex(pool()[i], middle->size() / 2);
+    appended->addLast(pool()[i]);
+  }
+  const double blockBytes = GrowArrayNode::classGrowArrayNode.objectSize +
+                            static_cast<double>(kBlock * sizeof(IObject*));
+  std::printf("\nSpace after %ld elements, block size %ld (a block is %.0f bytes with its slots)\n",
+              n, kBlock, blockBytes);
+  for (auto [name, oc] : {std::pair{"middle insertions", middle}, {"appends", appended}}) {
+    const auto blocks = GrowArrayProbe::blocks(oc);
+    const double fill = static_cast<double>(n) / static_cast<double>(blocks.size() * kBlock);
+    std::printf("  %-18s %6zu blocks, %5.1f%% of the slots used, %6.1f bytes per element"
+                " (std::vector: %zu)\n",
+                name, blocks.size(), 100.0 * fill,
+                blockBytes * static_cast<double>(blocks.size()) / static_cast<double>(n),
+                sizeof(IObject*));
+  }
+  middle->delRef();
+  appended->delRef();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  registerAll();
+  RatioReporter rep;
+  benchmark::RunSpecifiedBenchmarks(&rep);
+  printRatios(rep);
+  printSpace(kMiddle);
+  benchmark::Shutdown();
+  return 0;
+}
