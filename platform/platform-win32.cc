@@ -63,6 +63,14 @@ int plat_spawn_wait(const char* path, const char* const* argv, PlatStartError* e
     *error = PLAT_START_OTHER;
     return -1;
   }
+  // The joined command line must fit the system's limit of 32767
+  // characters with its terminating zero.
+  std::size_t line = 0;
+  for (const char* const* w = argv; *w; ++w) line += std::strlen(*w) + 1;
+  if (line > 32767) {
+    *error = PLAT_START_2BIG;
+    return -1;
+  }
   if (bad_exe_format(path)) {
     *error = PLAT_START_NOEXEC;
     return -1;

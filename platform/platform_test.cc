@@ -137,6 +137,12 @@ TEST_F(Spawn, StartErrors) {
   }
 }
 
+TEST_F(Spawn, ArgumentListTooLong) {
+  PlatStartError err = PLAT_START_NONE;
+  EXPECT_EQ(spawn({"helper", "exit", "0", std::string(300000, 'a')}, &err), -1);
+  EXPECT_EQ(err, PLAT_START_2BIG);
+}
+
 using Search = TempDir;
 
 TEST_F(Search, FindsExecutableFilesAlongPath) {
