@@ -82,6 +82,7 @@ int plat_store_write(const char* name, const char* value) {
   text = plat_store_edit(text, name, value);
 
   std::string temp = path + ".tmp." + std::to_string(static_cast<long>(::getpid()));
+  ::unlink(temp.c_str());  // left over by an interrupted run of the same id
   int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) return -1;
   bool ok = write_all(fd, text) && ::fsync(fd) == 0;
