@@ -15,6 +15,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp examples/demo.vq "$work/"
 cd "$work"
-# No ORVANTDIR setting: the driver takes the directory above its own, build/.
-PATH="$top/build/standin-bin:$PATH" "$top/build/bin/vexa" -dcmdl demo.vq
+# An empty settings store: without ORVANTDIR the driver takes the directory
+# above its own, build/, where the stand-ins and message files are.
+mkdir -p config
+XDG_CONFIG_HOME="$work/config" PATH="$top/build/standin-bin:$PATH" "$top/build/bin/vexa" -dcmdl demo.vq
 ./demo.exe
