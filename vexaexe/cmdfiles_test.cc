@@ -53,6 +53,23 @@ TEST(ReadNameFile, NoMemoryEndsTheRun) {
   EXPECT_EQ(messages, std::vector<std::string>{"-55921"});
 }
 
+TEST(ReadCommandFile, NoMemoryEndsTheRun) {
+  fresh_run();
+  std::FILE* f = std::tmpfile();
+  std::fputs("a.obj", f);
+  std::rewind(f);
+  plat_fail_allocation(1, false);
+  int status = 0;
+  try {
+    read_command_stream(f, "cmd");
+  } catch (const driver_exited& e) {
+    status = e.status;
+  }
+  plat_fail_allocation(0, false);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(messages, std::vector<std::string>{"-55921"});
+}
+
 TEST(ReadNameFile, LongWordsAreKeptWhole) {
   fresh_run();
   std::FILE* f = std::tmpfile();
