@@ -62,6 +62,8 @@ constexpr const char* KEYWORDS[GLS_CATEGORIES] = {"GL_CTYPE",    "GL_COLLATE", "
 
 GlsHostOp host_ops[GLS_HOST_OPS];
 bool (*os_locale_test)(const char*) = nullptr;
+int registrations[GLS_HOST_OPS];  // ring of the last registered indexes
+unsigned registration_count = 0;
 int refused_index = -1;
 
 char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
@@ -240,6 +242,7 @@ GlsConverter failed_open{GLS_OK, nullptr, 1.0};
 int gls_register_host_op(void*, int index, GlsHostOp op) {
   if (index < 0 || index >= GLS_HOST_OPS || index == refused_index) return -1;
   host_ops[index] = op;
+  registrations[registration_count++ % GLS_HOST_OPS] = index;
   return 0;
 }
 
@@ -368,6 +371,16 @@ int gls_message_dir(GlsRequest*, const char* name, char* out, size_t size) {
 void gls_refuse_registration_for_test(int index) { refused_index = index; }
 
 void gls_os_locales_for_test(bool (*known)(const char*)) { os_locale_test = known; }
+
+void gls_registration_order_for_test(int order[GLS_HOST_OPS]) {
+  const bool wrapped = registration_count >= GLS_HOST_OPS;
+  for (unsigned i = 0; i < GLS_HOST_OPS; ++i) {
+    if (wrapped)
+      order[i] = registrations[(registration_count + i) % GLS_HOST_OPS];
+    else
+      order[i] = i < registration_count ? registrations[i] : -1;
+  }
+}
 
 GlsHostOp gls_host_op_for_test(int index) {
   return index >= 0 && index < GLS_HOST_OPS ? host_ops[index] : nullptr;

@@ -110,3 +110,6 @@ void gls_refuse_registration_for_test(int index);
 void gls_os_locales_for_test(bool (*known)(const char* name));
 /// Test seam: the host operations registered so far, by index.
 GlsHostOp gls_host_op_for_test(int index);
+/// Test seam: the indexes of the last GLS_HOST_OPS registrations, oldest
+/// first (-1 where fewer were made).
+void gls_registration_order_for_test(int order[GLS_HOST_OPS]);

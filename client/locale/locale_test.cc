@@ -155,9 +155,11 @@ TEST_F(InitLocale, InProgressWhileRunningAndRetriedAfterFailure) {
   EXPECT_EQ(init_locale(), 0);
   EXPECT_TRUE(seen_in_progress);
   EXPECT_FALSE(locale_in_progress());
-  EXPECT_NE(gls_host_op_for_test(0), nullptr);
-  EXPECT_NE(gls_host_op_for_test(1), nullptr);
-  EXPECT_NE(gls_host_op_for_test(15), nullptr);
+  int order[GLS_HOST_OPS];
+  gls_registration_order_for_test(order);
+  EXPECT_EQ(std::vector<int>(order, order + GLS_HOST_OPS),
+            (std::vector<int>{0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 1}));
+  for (int i = 0; i < GLS_HOST_OPS; ++i) EXPECT_NE(gls_host_op_for_test(i), nullptr) << i;
 }
 
 TEST_F(InitLocale, NoMemoryForTheLocaleObject) {
