@@ -90,7 +90,10 @@ int plat_spawn_wait(const char* path, const char* const* argv, PlatStartError* e
 
 const char* plat_getenv(const char* name) { return name ? std::getenv(name) : nullptr; }
 
-int plat_putenv(char* text) { return text && std::strchr(text, '=') && _putenv(text) == 0 ? 0 : -1; }
+int plat_putenv(char* text) {
+  // A text without "=" or without a name before it is not a setting.
+  return text && *text != '=' && std::strchr(text, '=') && _putenv(text) == 0 ? 0 : -1;
+}
 
 void plat_unsetenv(const char* name) {
   if (!name || !*name || std::strchr(name, '=')) return;

@@ -203,7 +203,10 @@ TEST(Environment, PutReadUnset) {
   plat_unsetenv("VEXA_PLAT_TEST_VAR");
   EXPECT_EQ(plat_getenv("VEXA_PLAT_TEST_VAR"), nullptr);
   static char no_equals[] = "VEXA_PLAT_NO_EQUALS";
+  static char no_name[] = "=value";
   EXPECT_EQ(plat_putenv(no_equals), -1);
+  EXPECT_EQ(plat_putenv(no_name), -1);
+  EXPECT_EQ(plat_putenv(nullptr), -1);
   EXPECT_EQ(plat_getenv(nullptr), nullptr);
 }
 

@@ -220,6 +220,7 @@ TEST_F(Settings, PutProcessSetting) {
   EXPECT_STREQ(plat_getenv("VEXA_PUT_TEST"), "a value");
   EXPECT_EQ(value_of("VEXA_PUT_TEST"), "a value");
 
+  EXPECT_EQ(put_process_setting("", "refused"), -2);
   plat_fail_allocation(1, false);
   EXPECT_EQ(put_process_setting("VEXA_PUT_TEST", "other"), -2);
   EXPECT_STREQ(plat_getenv("VEXA_PUT_TEST"), "a value");
