@@ -49,8 +49,10 @@ std::string format_message(const char* format, int32_t number, const char* argum
       continue;
     }
     // Flags, width, precision and length modifiers of one conversion.
+    // Each flag counts once, so the rebuilt conversion stays short.
     std::string flags;
-    while (*p && std::strchr("-+ #0", *p)) flags += *p++;
+    for (; *p && std::strchr("-+ #0", *p); ++p)
+      if (flags.find(*p) == std::string::npos) flags += *p;
     int width = read_number(p);
     int precision = -1;
     if (*p == '.') {
@@ -64,20 +66,20 @@ std::string format_message(const char* format, int32_t number, const char* argum
     if (std::strchr("diuoxX", conv)) {
       if (number_used) continue;
       number_used = true;
-      char spec[32];
+      char conversion[32];
       char buf[2 * kMaxField + 32];
       if (precision >= 0)
-        std::snprintf(spec, sizeof spec, "%%%s%d.%dl%c", flags.c_str(), width, precision, conv);
+        std::snprintf(conversion, sizeof conversion, "%%%s%d.%dl%c", flags.c_str(), width, precision, conv);
       else
-        std::snprintf(spec, sizeof spec, "%%%s%dl%c", flags.c_str(), width, conv);
+        std::snprintf(conversion, sizeof conversion, "%%%s%dl%c", flags.c_str(), width, conv);
       long value = number;
       if (conv != 'd' && conv != 'i') value = static_cast<long>(static_cast<uint32_t>(number));
-      // The spec is built here from checked pieces, never taken from the text.
+      // The conversion is rebuilt here from checked pieces, never taken from the text.
 #if defined(__GNUC__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
 #endif
-      std::snprintf(buf, sizeof buf, spec, value);
+      std::snprintf(buf, sizeof buf, conversion, value);
 #if defined(__GNUC__)
 #pragma GCC diagnostic pop
 #endif

@@ -24,6 +24,7 @@ const format_case format_cases[] = {
     {"%x", -1, "", "ffffffff"},
     {"trailing %", 1, "", "trailing "},
     {"%999999999999d", 1, "", nullptr},  // width is clamped, not honoured in full
+    {"%--------------------------------------5d|", 1, "", "1    |"},
 };
 
 TEST(FormatMessage, SafeConversions) {
