@@ -223,7 +223,9 @@ int GrowArray::positionAtLast() {
 int GrowArray::atEnd() const {
   if (count == 0)
     return 1;
-  return curBlock == lastBlock && (count - 1) % blockSize == curIndex ? 1 : 0;
+  // Every block but the last is full, so the last block holds
+  // (count - 1) % blockSize + 1 elements: the last element is its slot used - 1.
+  return curBlock == lastBlock && curIndex == lastBlock->used - 1 ? 1 : 0;
 }
 
 int GrowArray::positionAtIndex(long i) {
@@ -321,16 +323,17 @@ IObject* GrowArray::eachDo(DoFunc fn, void* data) const {
   GrowArray* a = self();
   GrowArrayNode* const startBlock = curBlock;
   const long startIndex = curIndex;
-  if (a->positionAtFirst()) {
-    do {
-      IObject* e = a->get();
-      GrowArrayNode* const hereBlock = curBlock;
-      const long hereIndex = curIndex;
-      if (IObject* r = fn(e, data))
+  // The cursor is set to each element before its callback and so is back in
+  // place after it, whatever the callback indexed or searched. Stepping
+  // along the blocks is the forward cursor move of both the growable array
+  // and the ordered collection, whose blocks never hold gaps.
+  for (GrowArrayNode* b = a->count ? firstBlock : nullptr; b; b = b->next) {
+    for (long i = 0; i < b->used; ++i) {
+      a->curBlock = b;
+      a->curIndex = i;
+      if (IObject* r = fn(b->slots[i], data))
         return r;
-      a->curBlock = hereBlock;
-      a->curIndex = hereIndex;
-    } while (a->positionAtNext());
+    }
   }
   a->curBlock = startBlock;
   a->curIndex = startIndex;

@@ -113,6 +113,12 @@ GrowArrayNode* OrderedCollection::removeNode() {
   return curBlock;
 }
 
+IObject* OrderedCollection::take() {
+  IObject* e = get();
+  curBlock->slots[curIndex] = nullptr;
+  return e;
+}
+
 void OrderedCollection::removeCurrentObject() {
   curBlock->removeAt(curIndex);
   --count;
@@ -260,8 +266,7 @@ IObject* OrderedCollection::before(const IObject* x) const {
 IObject* OrderedCollection::remove(const IObject* x) {
   if (!positionAt(x))
     return nullptr;
-  IObject* e = get();
-  e->newRef();
+  IObject* e = take();
   const bool wasLast = atEnd() != 0;
   GrowArrayNode* const b = curBlock;
   GrowArrayNode* const following = b->next;
@@ -285,10 +290,9 @@ IObject* OrderedCollection::remove(const IObject* x) {
 IObject* OrderedCollection::removeIndex(long i) {
   if (!positionAtIndex(i))
     return nullptr;
-  IObject* e = get();
-  if (!e)
+  if (!get())
     return nullptr;
-  e->newRef();
+  IObject* e = take();
   const bool wasLast = atEnd() != 0;
   removeCurrentObject();
   reset();
@@ -301,10 +305,9 @@ IObject* OrderedCollection::removeFirst() { return removeIndex(0); }
 IObject* OrderedCollection::removeLast() {
   if (!positionAtLast())
     return nullptr;
-  IObject* e = get();
-  if (!e)
+  if (!get())
     return nullptr;
-  e->newRef();
+  IObject* e = take();
   removeCurrentObject();
   reset();
   positionAtLast();

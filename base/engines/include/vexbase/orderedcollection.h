@@ -85,6 +85,9 @@ private:
   /// Removes the element at the cursor; unlinks its block when it empties
   /// and elements remain elsewhere.
   void removeCurrentObject();
+  /// The element at the cursor, its slot emptied: the collection's reference
+  /// passes to the caller, so the removal that follows drops nothing.
+  IObject* take();
   /// Inserts \p o after / before the element at the cursor, moving at most
   /// one element into a neighbouring block; the cursor ends on \p o.
   IObject* addAfterCurrent(IObject* o);
