@@ -46,7 +46,11 @@ const KnownSetting* storable(const char* name, std::FILE* err) {
 
 int write_setting(const KnownSetting& s, const char* value, std::FILE* err) {
   if (plat_store_write(s.name, value) != 0) {
-    std::fprintf(err, "vexa-settings: cannot write the settings store %s\n", plat_store_location().c_str());
+    std::string where = plat_store_location();
+    if (where.empty())
+      std::fprintf(err, "vexa-settings: no place for the settings store: set HOME or XDG_CONFIG_HOME\n");
+    else
+      std::fprintf(err, "vexa-settings: cannot write the settings store %s\n", where.c_str());
     return TOOL_STORE_FAIL;
   }
   return TOOL_OK;
