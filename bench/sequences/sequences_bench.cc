@@ -14,6 +14,7 @@
 #include <iterator>
 #include <list>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -294,33 +295,65 @@ void printRatios(const RatioReporter& rep) {
   }
 }
 
-// The block chain after n insertions at the middle index, against the same
-// elements appended: blocks are never merged, so insertions into full blocks
-// leave partly filled blocks behind.
+// The block chain after n insertions, by where they go. Blocks are never
+// merged or refilled, so an insertion into a full block whose neighbour is
+// full too leaves a new block with a single element behind.
 void printSpace(long n) {
-  OrderedCollection* middle = OrderedCollection::create(kBlock);
-  OrderedCollection* appended = OrderedCollection::create(kBlock);
-  middle->addLast(pool()[0]);
-  appended->addLast(pool()[0]);
-  for (long i = 1; i < n; ++i) {
-    middle->addBeforeIndex(pool()[i], middle->size() / 2);
-    appended->addLast(pool()[i]);
-  }
+  using Build = void (*)(OrderedCollection*, long);
+  struct Shape {
+    const char* name;
+    Build build;
+  } shapes[] = {
+      {"appends",
+       [](OrderedCollection* oc, long count) {
+         for (long i = 0; i < count; ++i)
+           oc->addLast(pool()[i]);
+       }},
+      {"middle index",
+       [](OrderedCollection* oc, long count) {
+         for (long i = 0; i < count; ++i)
+           oc->size() ? oc->addBeforeIndex(pool()[i], oc->size() / 2) : oc->addLast(pool()[i]);
+       }},
+      {"random index",
+       [](OrderedCollection* oc, long count) {
+         std::mt19937 rng(7);
+         for (long i = 0; i < count; ++i) {
+           const long size = oc->size();
+           size ? oc->addBeforeIndex(pool()[i], std::uniform_int_distribution<long>(0, size - 1)(rng))
+                : oc->addLast(pool()[i]);
+         }
+       }},
+      // Appends, then one insertion into the middle of every full block,
+      // back to front: each one splits off a block holding one element.
+      {"one per block",
+       [](OrderedCollection* oc, long count) {
+         const long packed = count * kBlock / (kBlock + 1);
+         for (long i = 0; i < packed; ++i)
+           oc->addLast(pool()[i]);
+         for (long k = packed / kBlock - 1, i = packed; k >= 0 && i < count; --k, ++i)
+           oc->addAfterIndex(pool()[i], k * kBlock + kBlock / 2);
+       }},
+  };
   const double blockBytes = GrowArrayNode::classGrowArrayNode.objectSize +
                             static_cast<double>(kBlock * sizeof(IObject*));
-  std::printf("\nSpace after %ld elements, block size %ld (a block is %.0f bytes with its slots)\n",
-              n, kBlock, blockBytes);
-  for (auto [name, oc] : {std::pair{"middle insertions", middle}, {"appends", appended}}) {
+  std::printf("\nSpace after %ld insertions, block size %ld (a block is %.0f bytes with its"
+              " slots; std::vector needs %zu bytes per element)\n",
+              n, kBlock, blockBytes, sizeof(IObject*));
+  for (const Shape& sh : shapes) {
+    OrderedCollection* oc = OrderedCollection::create(kBlock);
+    sh.build(oc, n);
     const auto blocks = GrowArrayProbe::blocks(oc);
-    const double fill = static_cast<double>(n) / static_cast<double>(blocks.size() * kBlock);
-    std::printf("  %-18s %6zu blocks, %5.1f%% of the slots used, %6.1f bytes per element"
-                " (std::vector: %zu)\n",
-                name, blocks.size(), 100.0 * fill,
-                blockBytes * static_cast<double>(blocks.size()) / static_cast<double>(n),
-                sizeof(IObject*));
+    long small = 0;
+    for (const auto& b : blocks)
+      small += b.size() <= 2 ? 1 : 0;
+    const double elements = static_cast<double>(oc->size());
+    std::printf("  %-13s %6zu blocks (%5ld with 1 or 2 elements), %5.1f%% of the slots used,"
+                " %6.1f bytes per element\n",
+                sh.name, blocks.size(), small,
+                100.0 * elements / static_cast<double>(blocks.size() * kBlock),
+                blockBytes * static_cast<double>(blocks.size()) / elements);
+    oc->delRef();
   }
-  middle->delRef();
-  appended->delRef();
 }
 
 }  // namespace
