@@ -58,7 +58,7 @@ int cannot(const char* verb, const std::string& file) {
 }
 
 int usage_error(const char* why) {
-  std::fprintf(stderr, "vexamsg: %s\n%s", why, USAGE);
+  std::fprintf(stderr, "vexamsg: %s (vexamsg --help shows the usage)\n", why);
   return EXIT_USAGE;
 }
 
