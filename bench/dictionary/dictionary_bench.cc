@@ -1,0 +1,142 @@
+// Dictionary against std::map<IObject*, IObject*> whose comparator calls the
+// same virtual cmp of the keys: atPut of N new keys into an empty container,
+// and atGet of every key through a separate but equal key object (as a user
+// looks keys up). Both sides run alternately in each iteration; the time
+// ratios are printed after the runs.
+#include <vexbase/dictionary.h>
+#include <vexbase/values.h>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct VirtualLess {
+  bool operator()(const IObject* a, const IObject* b) const { return a->cmp(b) < 0; }
+};
+using StdMap = std::map<IObject*, IObject*, VirtualLess>;
+
+// N keys in random order, their values, and equal probe keys (other objects).
+struct Data {
+  std::vector<Integer*> keys, values, probes;
+};
+
+Data& dataFor(long n) {
+  static std::map<long, Data> cache;
+  Data& d = cache[n];
+  if (d.keys.empty()) {
+    std::vector<int> order(static_cast<size_t>(n));
+    for (long i = 0; i < n; ++i) order[static_cast<size_t>(i)] = static_cast<int>(i);
+    std::shuffle(order.begin(), order.end(), std::mt19937(12345));
+    for (int v : order) {
+      d.keys.push_back(Integer::create(v));
+      d.values.push_back(Integer::create(-v));
+    }
+    std::vector<int> probeOrder = order;
+    std::shuffle(probeOrder.begin(), probeOrder.end(), std::mt19937(54321));
+    for (int v : probeOrder) d.probes.push_back(Integer::create(v));
+  }
+  return d;
+}
+
+using Clock = std::chrono::steady_clock;
+
+// Runs the Dictionary side and the std::map side alternately in every
+// iteration, so both see the same machine load, and reports the ratio of
+// their accumulated times.
+template <typename DictSide, typename MapSide>
+void paired(benchmark::State& state, DictSide dictSide, MapSide mapSide) {
+  double dictNs = 0, mapNs = 0;
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    dictSide();
+    auto t1 = Clock::now();
+    mapSide();
+    auto t2 = Clock::now();
+    dictNs += std::chrono::duration<double, std::nano>(t1 - t0).count();
+    mapNs += std::chrono::duration<double, std::nano>(t2 - t1).count();
+  }
+  const double n = static_cast<double>(state.iterations() * state.range(0));
+  state.counters["dict_ns"] = dictNs / n;
+  state.counters["map_ns"] = mapNs / n;
+  state.counters["ratio"] = mapNs > 0 ? dictNs / mapNs : 0;
+}
+
+void BM_atPut(benchmark::State& state) {
+  Data& d = dataFor(state.range(0));
+  paired(
+      state,
+      [&] {
+        Dictionary* dict = Dictionary::create();
+        for (size_t i = 0; i < d.keys.size(); ++i) dict->atPut(d.keys[i], d.values[i]);
+        benchmark::DoNotOptimize(dict->size());
+        dict->delRef();
+      },
+      [&] {
+        StdMap m;
+        for (size_t i = 0; i < d.keys.size(); ++i) m[d.keys[i]] = d.values[i];
+        benchmark::DoNotOptimize(m.size());
+      });
+}
+
+void BM_atGet(benchmark::State& state) {
+  Data& d = dataFor(state.range(0));
+  Dictionary* dict = Dictionary::create();
+  StdMap m;
+  for (size_t i = 0; i < d.keys.size(); ++i) {
+    dict->atPut(d.keys[i], d.values[i]);
+    m[d.keys[i]] = d.values[i];
+  }
+  paired(
+      state,
+      [&] {
+        for (Integer* p : d.probes) benchmark::DoNotOptimize(dict->atGet(p));
+      },
+      [&] {
+        for (Integer* p : d.probes) {
+          auto it = m.find(p);
+          benchmark::DoNotOptimize(it == m.end() ? nullptr : it->second);
+        }
+      });
+  dict->delRef();
+}
+
+BENCHMARK(BM_atPut)->Arg(1000)->Arg(100000);
+BENCHMARK(BM_atGet)->Arg(1000)->Arg(100000);
+
+// Keeps each run's ratio so they can be printed after the table.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs) {
+      auto it = r.counters.find("ratio");
+      if (it != r.counters.end()) ratios[r.benchmark_name()] = it->second.value;
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  std::map<std::string, double> ratios;
+};
+
+void printRatios(const RatioReporter& rep) {
+  std::printf("\nTime ratios (Dictionary / std::map with the same virtual key cmp;"
+              " target for atGet: <= 1.2)\n");
+  for (const auto& [name, ratio] : rep.ratios) std::printf("%-32s %8.3f\n", name.c_str() + 3, ratio);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  RatioReporter rep;
+  benchmark::RunSpecifiedBenchmarks(&rep);
+  printRatios(rep);
+  benchmark::Shutdown();
+  return 0;
+}
