@@ -377,6 +377,20 @@ TEST_F(BtreeTest, CompareFunctionGetsNodesOnAddAndKeysOnLookup) {
   EXPECT_EQ(inorder(tree), (std::vector<int>{4, 3, 2, 1}));
 }
 
+int throwingCmp(const BtreeNode*, const IObject*, void*) { throw 7; }
+
+TEST_F(BtreeTest, AddWhoseComparisonThrowsReleasesTheNewNode) {
+  addInts(tree, {1, 2});
+  tree->putCmpFunc(throwingCmp);
+  Integer* i = Integer::create(3);
+  EXPECT_THROW(tree->add(i), int);
+  EXPECT_EQ(refCountOf(i), 1);
+  EXPECT_EQ(tree->size(), 2);
+  tree->putCmpFunc(nullptr);
+  EXPECT_EQ(shapeOf(tree), "1(1)[-,2(0)]");
+  i->delRef();
+}
+
 // --- copies --------------------------------------------------------------------
 
 TEST_F(BtreeTest, CopyFromSharesElementsAndKeepsOwnComparison) {

@@ -187,7 +187,8 @@ void registerAll() {
       });
       b->ArgNames({"n", "ascending"})->Unit(benchmark::kMillisecond);
       for (long n : {1000L, 100000L}) b->Args({n, 0})->Args({n, 1});
-      b->MinTime(0.25);
+      // Three short repetitions; the ratios use their median.
+      b->MinTime(0.1)->Repetitions(3)->ReportAggregatesOnly(true);
       // The largest size runs once: a run is long enough to measure, and the whole
       // program stays within about two minutes.
       auto* big = benchmark::RegisterBenchmark(name.c_str(), [impl, op](benchmark::State& s) {
@@ -199,12 +200,14 @@ void registerAll() {
   }
 }
 
-// Collects the time per item of every run, keyed by "op/impl" and arguments.
+// Collects the time of every benchmark (the median of repeated ones), keyed
+// by "op/impl/arguments".
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs) {
-      times[r.benchmark_name()] = r.GetAdjustedRealTime();  // per iteration of n items
+      if (r.run_type == Run::RT_Aggregate && r.aggregate_name != "median") continue;
+      times[r.run_name.str()] = r.GetAdjustedRealTime();  // per iteration of n items
     }
     ConsoleReporter::ReportRuns(runs);
   }
