@@ -15,10 +15,10 @@ using vexbase::Ref;
 
 namespace {
 
-// The tree holds only exact Associations; anything else found in it (put
-// there through associations()) is treated as absent.
+// The tree holds associations; anything else found in it (put there
+// through associations()) is treated as absent.
 Association* asAssociation(IObject* e) {
-  if (e == nullptr || e->GetRuntimeClass() != &Association::classAssociation) return nullptr;
+  if (e == nullptr || e->isKindOf(&Association::classAssociation) == 0) return nullptr;
   return static_cast<Association*>(e);
 }
 
@@ -32,11 +32,11 @@ const IObject* identityKeyOf(const IObject* e) {
 // the other node's key (while inserting) or a bare key (while searching),
 // as unsigned addresses.
 int identityKeyCmp(const BtreeNode* node, const IObject* other, void*) {
-  auto mine = reinterpret_cast<uintptr_t>(identityKeyOf(node->value()));
+  auto mine = reinterpret_cast<std::uintptr_t>(identityKeyOf(node->value()));
   const IObject* x = other;
   if (other != nullptr && other->isKindOf(&IdentityBtreeNode::classIdentityBtreeNode))
     x = identityKeyOf(static_cast<const BtreeNode*>(other)->value());
-  auto theirs = reinterpret_cast<uintptr_t>(x);
+  auto theirs = reinterpret_cast<std::uintptr_t>(x);
   return mine < theirs ? -1 : (mine > theirs ? 1 : 0);
 }
 
@@ -124,11 +124,14 @@ void Dictionary::clear(int flag) {
   if (flag != 0) AbSet::clear(flag);
 }
 
+// Only an exact Association with a key goes in: a keyless one could not be
+// compared with the others.
 IObject* Dictionary::add(IObject* obj) {
-  Association* a = asAssociation(obj);
   Btree* t = tree();
-  if (a == nullptr || a->key() == nullptr || t == nullptr) return nullptr;
-  t->add(a);
+  if (obj == nullptr || obj->GetRuntimeClass() != &Association::classAssociation || t == nullptr)
+    return nullptr;
+  if (static_cast<Association*>(obj)->key() == nullptr) return nullptr;
+  t->add(obj);
   return obj;
 }
 
