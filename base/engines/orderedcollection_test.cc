@@ -462,7 +462,7 @@ public:
     const long i = static_cast<long>(pick(static_cast<size_t>(sz) + 2)) - 1;
     const bool inRange = i >= 0 && i < sz;
     const long before = P::cursorPosition(oc_.get());
-    switch (pick(15)) {
+    switch (pick(16)) {
       case 0:
         EXPECT_EQ(oc_->addFirst(o), o);
         insertAt(0, o);
@@ -533,6 +533,21 @@ public:
           if (model_[static_cast<size_t>(j)] && model_[static_cast<size_t>(j)] == x)
             k = j;
         EXPECT_EQ(oc_->indexOf(x), k);
+        break;
+      }
+      case 15: {
+        // Both walks see every element; finished walks put the cursor back.
+        std::vector<IObject*> seen;
+        auto record = [](IObject* e, void* d) -> IObject* {
+          static_cast<std::vector<IObject*>*>(d)->push_back(e);
+          return nullptr;
+        };
+        EXPECT_EQ(oc_->eachDo(record, &seen), nullptr);
+        EXPECT_EQ(oc_->reverseDoWith(record, &seen), nullptr);
+        std::vector<IObject*> expected(model_.begin(), model_.end());
+        expected.insert(expected.end(), model_.rbegin(), model_.rend());
+        EXPECT_EQ(seen, expected);
+        expectCursor(before);
         break;
       }
       case 14:
