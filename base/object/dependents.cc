@@ -45,13 +45,14 @@ Collection* listAt(Dictionary* d, const IObject* key) {
   return v ? static_cast<Collection*>(v->castPtr(&Collection::classCollection)) : nullptr;
 }
 
-// The list stored under key, made and stored when there is none.
+// The list stored under key, made and stored when there is none; null when
+// the dictionary did not keep it.
 Collection* listFor(Dictionary* d, IPointer* key) {
   if (Collection* found = listAt(d, key))
     return found;
   auto list = vexbase::Ref<OrderedCollection>::adopt(OrderedCollection::create(16));
   d->atPut(key, list.get());
-  return list.get();  // now held by the dictionary
+  return listAt(d, key) == list.get() ? list.get() : nullptr;  // held by the dictionary
 }
 
 // Takes the first IPointer holding target out of list.
@@ -98,6 +99,8 @@ IObject* IObject::addDependent(const IObject* d) const {
   BusyScope busy;
   IPointer* pX = nullptr;
   IPointer* pD = nullptr;
+  Collection* listX = nullptr;
+  bool halfPair = false;  // d is in X's list but X not yet in d's
   try {
     if (!m_Dependents)
       m_Dependents = Dictionary::create();
@@ -106,16 +109,23 @@ IObject* IObject::addDependent(const IObject* d) const {
     if (m_Dependents && m_DependsOn) {
       pX = IPointer::create(this);
       pD = IPointer::create(d);
-      Collection* listX = listFor(m_Dependents, pX);
-      Collection* listD = listFor(m_DependsOn, pD);
-      if (!listX->detect(applyDetectObject, const_cast<IObject*>(d)))
-        listX->add(pD);
-      if (!listD->detect(applyDetectObject, const_cast<IObject*>(static_cast<const IObject*>(this))))
-        listD->add(pX);
+      listX = listFor(m_Dependents, pX);
+      Collection* listD = listX ? listFor(m_DependsOn, pD) : nullptr;
+      if (listD) {
+        if (!listX->detect(applyDetectObject, const_cast<IObject*>(d)))
+          halfPair = listX->add(pD) != nullptr;
+        if (listD->detect(applyDetectObject, const_cast<IObject*>(static_cast<const IObject*>(this))) ||
+            listD->add(pX))
+          halfPair = false;
+      }
     }
   } catch (IObjectError) {
     // A registration that cannot be completed stops where it is.
   }
+  // Half a pair is taken back: d's destruction would not find X, and X's list
+  // would keep a dangling pointer to d.
+  if (halfPair)
+    removeFirstPointerTo(listX, d);
   ObjRef::delRef(pX);
   ObjRef::delRef(pD);
   return const_cast<IObject*>(d);

@@ -298,31 +298,63 @@ TEST(DependentsModel, MatchesAModelOfPairs) {
 }
 
 // Every allocation of a registration may fail: addDependent still answers d,
-// and destroying both objects still dismantles the whole registry.
+// the pair is listed in both directions or in neither, and destroying the
+// objects dismantles the whole registry. Crowded lists (a full first block)
+// make the second half of the pair need an allocation of its own.
 TEST(DependentsFailure, RegistrationSurvivesEveryAllocationFailure) {
-  unsigned long needed = 0;
-  {
-    auto m = vexbase::Ref<Watcher>::adopt(Watcher::create("m"));
-    auto x = vexbase::Ref<Watcher>::adopt(Watcher::create("x"));
-    vexbaseFailCreateAt(0, false);
-    m->addDependent(x.get());
-    needed = vexbaseCreateCount();
-  }
-  ASSERT_GT(needed, 2u);
-  for (bool sticky : {false, true}) {
-    for (unsigned long nth = 1; nth <= needed; ++nth) {
-      SCOPED_TRACE(::testing::Message() << "nth=" << nth << " sticky=" << sticky);
-      Watcher* m = Watcher::create("m");
-      Watcher* x = Watcher::create("x");
-      vexbaseFailCreateAt(nth, sticky);
-      EXPECT_EQ(m->addDependent(x), x);
-      vexbaseFailCreateAt(0, false);
-      Listed got = take(m->dependents());
-      EXPECT_TRUE(got == absent || got == listed({}) || got == listed({x}));
-      m->changed(nullptr);  // whatever was stored can be walked
-      x->delRef();
+  const struct {
+    const char* name;
+    int othersOfM;  // dependents m has already
+    int othersOfX;  // models x depends on already
+  } cases[] = {{"fresh pair", 0, 0}, {"m's list full", 16, 0}, {"x's list full", 0, 16}};
+  auto contains = [](const Listed& l, const IObject* o) {
+    return std::find(l.objects.begin(), l.objects.end(), o) != l.objects.end();
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Watcher*> crowd;
+    Watcher* m = nullptr;
+    Watcher* x = nullptr;
+    auto setUp = [&] {
+      m = Watcher::create("m");
+      x = Watcher::create("x");
+      for (int i = 0; i < c.othersOfM + c.othersOfX; ++i) {
+        crowd.push_back(Watcher::create("crowd"));
+        if (i < c.othersOfM)
+          m->addDependent(crowd.back());
+        else
+          crowd.back()->addDependent(x);
+      }
+    };
+    auto tearDown = [&] {
+      for (Watcher* w : crowd)
+        w->delRef();
+      crowd.clear();
       m->delRef();
       EXPECT_TRUE(Watcher::registryGone());
+    };
+    setUp();
+    vexbaseFailCreateAt(0, false);
+    m->addDependent(x);
+    const unsigned long needed = vexbaseCreateCount();
+    x->delRef();
+    tearDown();
+    ASSERT_GT(needed, 0u);
+    for (bool sticky : {false, true}) {
+      for (unsigned long nth = 1; nth <= needed; ++nth) {
+        SCOPED_TRACE(::testing::Message() << "nth=" << nth << " sticky=" << sticky);
+        setUp();
+        vexbaseFailCreateAt(nth, sticky);
+        EXPECT_EQ(m->addDependent(x), x);
+        vexbaseFailCreateAt(0, false);
+        EXPECT_EQ(contains(take(m->dependents()), x), contains(take(x->isDependentOn()), m))
+            << "listed in one direction only";
+        x->delRef();
+        m->changed(nullptr);  // whatever was stored can be walked
+        const Listed left = take(m->dependents());
+        EXPECT_EQ(left.objects.size(), static_cast<size_t>(c.othersOfM)) << "x left m's list";
+        tearDown();
+      }
     }
   }
   EXPECT_EQ(Watcher::live, 0);

@@ -66,7 +66,13 @@ CObject* CRuntimeClass::createObject() const {
   void* p = ::operator new(static_cast<std::size_t>(objectSize), std::nothrow);
   if (!p)
     return nullptr;
-  construct(p);
+  try {
+    construct(p);
+  } catch (...) {
+    // A constructor that throws yields no object, and its memory goes back.
+    ::operator delete(p);
+    return nullptr;
+  }
   return static_cast<CObject*>(p);
 }
 

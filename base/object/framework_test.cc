@@ -33,6 +33,29 @@ TEST(RuntimeClassTest, CreateObjectConstructsOrAnswersNull) {
   i->delRef();
 }
 
+// An application class whose constructor can throw.
+class Fragile : public IObject {
+  VEXBASE_DECLARE_CLASS(Fragile)
+  void clear(int) override {}
+  static inline bool refuse = false;
+
+protected:
+  Fragile() {
+    if (refuse)
+      throw 1;
+  }
+};
+VEXBASE_IMPLEMENT_CREATABLE_CLASS(Fragile, IObject);
+
+TEST(RuntimeClassTest, AThrowingConstructorYieldsNoObject) {
+  Fragile::refuse = true;
+  EXPECT_EQ(Fragile::classFragile.createObject(), nullptr);  // and its memory is freed
+  Fragile::refuse = false;
+  CObject* raw = Fragile::classFragile.createObject();
+  ASSERT_NE(raw, nullptr);
+  static_cast<Fragile*>(raw)->delRef();
+}
+
 TEST(CStringTest, AssignAppendAndFormat) {
   CString s;
   EXPECT_TRUE(s.IsEmpty());

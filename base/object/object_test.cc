@@ -36,7 +36,7 @@ VEXBASE_IMPLEMENT_CREATABLE_CLASS(Composite, IObject);
 
 // An abstract application class: its record has no construct function.
 class AbstractProbe : public IObject {
-  VEXBASE_DECLARE_CLASS(AbstractProbe)
+  VEXBASE_DECLARE_ABSTRACT_CLASS(AbstractProbe)
   virtual void pure() = 0;
   static IObject* createByRecord(CRuntimeClass* c) { return newObject(c); }
 };

@@ -5,6 +5,7 @@
 #include <vexbase/export.h>
 #include <vexbase/framework.h>
 
+#include <cstddef>
 #include <new>
 
 class Dictionary;
@@ -16,19 +17,24 @@ enum IObjectError {
   badSize = 1,       ///< a size argument below 1
 };
 
-/// Class body part of every library class: its record (`class` + Name), the
-/// virtual GetRuntimeClass, the base-class function and the construct
-/// function (defined only by VEXBASE_IMPLEMENT_CREATABLE_CLASS).
-#define VEXBASE_DECLARE_CLASS(Name)               \
+/// Class body part of an abstract library class: its record (`class` +
+/// Name), the virtual GetRuntimeClass and the base-class function.
+#define VEXBASE_DECLARE_ABSTRACT_CLASS(Name)      \
 public:                                           \
   static CRuntimeClass class##Name;               \
   CRuntimeClass* GetRuntimeClass() const override; \
-  static void Construct(void* p);                 \
                                                   \
 protected:                                        \
   static CRuntimeClass* _GetBaseClass();          \
                                                   \
 public:
+
+/// Class body part of a library class that can be created by class: as
+/// above, plus the construct function that VEXBASE_IMPLEMENT_CREATABLE_CLASS
+/// defines.
+#define VEXBASE_DECLARE_CLASS(Name)  \
+  VEXBASE_DECLARE_ABSTRACT_CLASS(Name) \
+  static void Construct(void* p);
 
 #define VEXBASE_IMPLEMENT_CLASS_RECORD_(Name, Base, ctor)                         \
   CRuntimeClass* Name::_GetBaseClass() { return &Base::class##Base; }            \
@@ -59,7 +65,7 @@ struct ClassRegistrar {
 /// Reference-counted base of every library object. Objects are released with
 /// delRef; the last release destroys them through del.
 class VEXBASE_API ObjRef : public CObject {
-  VEXBASE_DECLARE_CLASS(ObjRef)
+  VEXBASE_DECLARE_ABSTRACT_CLASS(ObjRef)
 
   /// Drops one reference; destroys the object when none remains. Returns null.
   virtual void* delRef();
@@ -107,7 +113,7 @@ private:
 /// Root of every library class: comparison, copying, printing, the nil test,
 /// class queries and change notification to dependents.
 class VEXBASE_API IObject : public ObjRef {
-  VEXBASE_DECLARE_CLASS(IObject)
+  VEXBASE_DECLARE_ABSTRACT_CLASS(IObject)
 
   void clear(int flag) override;
   /// Drops the object's dependency registrations before destroying it.
@@ -137,6 +143,8 @@ class VEXBASE_API IObject : public ObjRef {
   const char* className() const;
   int isKindOf(CRuntimeClass* c) const;
   int isKindOf(const IObject* o) const;
+  /// A null argument fails the test (and picks neither form above).
+  int isKindOf(std::nullptr_t) const { return 0; }
   IObject* castPtr(const CRuntimeClass* c) const;
   IObject* typeSafeCast(const CRuntimeClass* c) const;
   static IObject* typeSafeCast(const IObject* o, const CRuntimeClass* c);
