@@ -237,8 +237,10 @@ Collection* Dictionary::removeAll(const Collection* c) {
     return t;
   }
   // Removing the dictionary's own values as keys: walk a snapshot of them,
-  // since the tree cannot be changed while it is being walked.
-  auto values = Ref<GrowArray>::adopt(asArray());
+  // since the tree cannot be changed while it is being walked. A null value
+  // is no key of any entry and is left out.
+  auto values = Ref<GrowArray>::adopt(GrowArray::create(16));
+  selectInto([](IObject* e, void*) { return e != nullptr ? 1 : 0; }, values.get(), nullptr);
   t->removeAll(values.get());
   return t;
 }

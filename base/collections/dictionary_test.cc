@@ -222,6 +222,10 @@ TEST(Dictionary, RemoveAllTakesEachElementAsAKey) {
        }, {}},
       {"itself removes its values as keys", [](Dictionary* d) { d->removeAll(d); },
        {{3, 1}}},
+      {"itself, with null values among them", [](Dictionary* d) {
+         d->atPut(num(9).get(), nullptr);
+         d->removeAll(d);
+       }, {{3, 1}, {9, -1}}},
       {"another dictionary's values", [](Dictionary* d) {
          auto other = Ref<Dictionary>::adopt(Dictionary::create());
          fill(other.get(), {{100, 3}, {101, 42}});
