@@ -138,6 +138,8 @@ void IPointer::printString(CString& out) const {
 
 VEXBASE_IMPLEMENT_CREATABLE_CLASS(Association, IObject);
 
+Association::Association(const Association& src) : IObject(src) { init(src.m_key, src.m_value); }
+
 Association::~Association() { Association::clear(0); }
 
 Association* Association::create(IObject* k, IObject* v) {

@@ -6,6 +6,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <type_traits>
 
 namespace {
 
@@ -21,10 +22,22 @@ class Pair : public Association {
     return p;
   }
 
+  /// A plain copy, made outside create as a derived class may.
+  static Pair* duplicate(const Pair& p) { return new Pair(p); }
+
 protected:
   Pair() = default;
+  Pair(const Pair&) = default;
 };
 VEXBASE_IMPLEMENT_CREATABLE_CLASS(Pair, Association);
+
+// Users make value objects only through create: no public copy constructor
+// or assignment that would bypass the counts.
+template <class T>
+constexpr bool kPublicCopy = requires(const T& t) { new T(t); };
+static_assert(!kPublicCopy<NilObject> && !kPublicCopy<Integer> && !kPublicCopy<IPointer> &&
+              !kPublicCopy<Association>);
+static_assert(!std::is_copy_assignable_v<IPointer> && !std::is_copy_assignable_v<NilObject>);
 
 // --- NilObject ---------------------------------------------------------------
 
@@ -300,6 +313,19 @@ TEST_F(AssociationTest, SelfCopyEndsWithoutKeyAndValue) {
   EXPECT_EQ(a->deepCopyFrom(a), a);
   EXPECT_EQ(a->key(), nullptr);
   a->delRef();
+}
+
+TEST_F(AssociationTest, CopyConstructionHoldsItsOwnReferences) {
+  Pair* p = Pair::create(five, nine);
+  Pair* copy = Pair::duplicate(*p);
+  EXPECT_EQ(copy->key(), five);
+  EXPECT_EQ(copy->value(), nine);
+  EXPECT_EQ(refs(copy), -2) << "made outside create";
+  EXPECT_EQ(refs(five), 3);
+  copy->delRef();
+  EXPECT_EQ(refs(five), 2);
+  EXPECT_EQ(refs(nine), 2);
+  p->delRef();
 }
 
 TEST_F(AssociationTest, DataInitAndClearDropBoth) {

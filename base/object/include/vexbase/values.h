@@ -15,6 +15,8 @@ class VEXBASE_API NilObject : public IObject {
 
 protected:
   NilObject() = default;
+  NilObject(const NilObject&) = default;
+  NilObject& operator=(const NilObject&) = default;
   ~NilObject() override;
 
 private:
@@ -43,6 +45,7 @@ class VEXBASE_API Integer : public IObject {
 
 protected:
   Integer() = default;
+  Integer(const Integer&) = default;
   ~Integer() override;
   void setValue(int v) { m_value = v; }
 
@@ -68,6 +71,8 @@ class VEXBASE_API IPointer : public IObject {
 
 protected:
   IPointer() = default;
+  IPointer(const IPointer&) = default;
+  IPointer& operator=(const IPointer&) = default;
   ~IPointer() override;
   void setObject(const IObject* p) { m_object = p; }
 
@@ -98,6 +103,8 @@ class VEXBASE_API Association : public IObject {
 
 protected:
   Association() = default;
+  /// A new association holding its own references to \p src's key and value.
+  Association(const Association& src);
   ~Association() override;
   int init(IObject* k, IObject* v);
 
