@@ -360,20 +360,56 @@ TEST(DependentsFailure, RegistrationSurvivesEveryAllocationFailure) {
   EXPECT_EQ(Watcher::live, 0);
 }
 
-TEST(DependentsFailure, QueriesPassCreationErrorsOn) {
+// The error value an operation throws, or -1 when it completes.
+int thrownBy(const std::function<void()>& op) {
+  try {
+    op();
+  } catch (IObjectError e) {
+    return static_cast<int>(e);
+  }
+  return -1;
+}
+
+// Queries, removal and notification catch nothing: a failure at any of their
+// allocations reaches the caller as createFailed and leaves the registry, the
+// objects and their counts as they were.
+TEST(DependentsFailure, OperationsPassEveryCreationErrorOn) {
+  using Op = std::function<void(Watcher*, Watcher*)>;
+  const struct {
+    const char* name;
+    Op op;
+  } cases[] = {
+      {"dependents", [](Watcher* m, Watcher*) { take(m->dependents()); }},
+      {"isDependentOn", [](Watcher*, Watcher* x) { take(x->isDependentOn()); }},
+      {"removeDependent", [](Watcher* m, Watcher* x) { m->removeDependent(x); }},
+      {"stopDependingOn", [](Watcher* m, Watcher* x) { x->stopDependingOn(m); }},
+      {"changed", [](Watcher* m, Watcher*) { m->changed(nullptr); }},
+  };
   Watcher* m = Watcher::create("m");
   Watcher* x = Watcher::create("x");
   m->addDependent(x);
-  for (unsigned long nth = 1; nth <= 2; ++nth) {
-    vexbaseFailCreateAt(nth, false);
-    EXPECT_THROW(m->dependents(), IObjectError) << nth;
-    vexbaseFailCreateAt(nth, false);
-    EXPECT_THROW(x->isDependentOn(), IObjectError) << nth;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    vexbaseFailCreateAt(0, false);
+    c.op(m, x);
+    const unsigned long needed = vexbaseCreateCount();
+    m->addDependent(x);  // undo a removal
+    Watcher::log.clear();
+    ASSERT_GT(needed, 0u);
+    for (bool sticky : {false, true}) {
+      for (unsigned long nth = 1; nth <= needed; ++nth) {
+        SCOPED_TRACE(::testing::Message() << "nth=" << nth << " sticky=" << sticky);
+        vexbaseFailCreateAt(nth, sticky);
+        EXPECT_EQ(thrownBy([&] { c.op(m, x); }), static_cast<int>(createFailed));
+        vexbaseFailCreateAt(0, false);
+        EXPECT_EQ(take(m->dependents()), listed({x}));
+        EXPECT_EQ(take(x->isDependentOn()), listed({m}));
+        EXPECT_TRUE(Watcher::log.empty()) << "no update before the snapshot exists";
+        EXPECT_EQ(refs(x), 1);
+      }
+    }
   }
-  vexbaseFailCreateAt(1, false);
-  EXPECT_THROW(m->removeDependent(x), IObjectError);
-  vexbaseFailCreateAt(0, false);
-  EXPECT_EQ(take(m->dependents()), listed({x}));
+  EXPECT_EQ(Watcher::live, 2);
   x->delRef();
   m->delRef();
   EXPECT_TRUE(Watcher::registryGone());

@@ -61,6 +61,22 @@ TEST(NilObjectTest, SingletonLivesUntilDestroyed) {
   EXPECT_EQ(NilObject::getNilObject(), fresh);
 }
 
+TEST(NilObjectTest, FailedCreationLeavesNoSingletonBehind) {
+  const_cast<IObject*>(NilObject::getNilObject())->delRef();  // start without one
+  vexbaseFailCreateAt(1, false);
+  try {
+    NilObject::getNilObject();
+    ADD_FAILURE() << "no error";
+  } catch (IObjectError e) {
+    EXPECT_EQ(e, createFailed);
+  }
+  vexbaseFailCreateAt(0, false);
+  const IObject* nil = NilObject::getNilObject();
+  ASSERT_NE(nil, nullptr);
+  EXPECT_EQ(NilObject::getNilObject(), nil);
+  EXPECT_EQ(refs(nil), 1);
+}
+
 TEST(NilObjectTest, OnlyNilAnswersIsNil) {
   Integer* i = Integer::create(0);
   IPointer* p = IPointer::create(nullptr);
