@@ -113,19 +113,21 @@ void BM_spawn_one_tool(benchmark::State& state) {
   for (auto _ : state) spawn(cl, {"cl.exe"});
 }
 
-BENCHMARK(BM_vexa)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_direct)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_spawn_one_tool)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_vexa_startup)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Process starts are noisy on a busy machine: the ratios use the medians.
+BENCHMARK(BM_vexa)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
+BENCHMARK(BM_direct)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
+BENCHMARK(BM_spawn_one_tool)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
+BENCHMARK(BM_vexa_startup)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
 
-// Keeps each run's real time per iteration so the ratios can be printed.
+// Keeps each benchmark's median real time so the ratios can be printed.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const auto& run : runs)
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-        times[run.benchmark_name()] = run.GetAdjustedRealTime();
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median" && !run.error_occurred)
+        times[run.run_name.function_name + (run.run_name.args.empty() ? "" : "/" + run.run_name.args)] =
+            run.GetAdjustedRealTime();
   }
   std::map<std::string, double> times;
 };
@@ -140,14 +142,14 @@ int main(int argc, char** argv) {
   auto& t = reporter.times;
   auto ratio = [&](const std::string& a, const std::string& b) {
     if (t.count(a) && t.count(b) && t[b] > 0)
-      std::fprintf(stderr, "ratio %-28s / %-28s = %.3f\n", a.c_str(), b.c_str(), t[a] / t[b]);
+      std::fprintf(stderr, "ratio %-16s / %-18s = %.3f (medians)\n", a.c_str(), b.c_str(), t[a] / t[b]);
   };
-  ratio("BM_vexa/1/real_time", "BM_direct/1/real_time");
-  ratio("BM_vexa/100/real_time", "BM_direct/100/real_time");
-  ratio("BM_vexa_startup/real_time", "BM_spawn_one_tool/real_time");
-  if (t.count("BM_vexa_startup/real_time") && t.count("BM_spawn_one_tool/real_time"))
+  ratio("BM_vexa/1", "BM_direct/1");
+  ratio("BM_vexa/100", "BM_direct/100");
+  ratio("BM_vexa_startup", "BM_spawn_one_tool");
+  if (t.count("BM_vexa_startup") && t.count("BM_spawn_one_tool"))
     std::fprintf(stderr, "start-up cost over one tool start: %.3f ms\n",
-                 t["BM_vexa_startup/real_time"] - t["BM_spawn_one_tool/real_time"]);
+                 t["BM_vexa_startup"] - t["BM_spawn_one_tool"]);
   benchmark::Shutdown();
   std::error_code ignored;
   fs::current_path(root.parent_path());
