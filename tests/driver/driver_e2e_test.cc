@@ -220,6 +220,18 @@ TEST_F(DriverTest, FixedOutputs) {
   EXPECT_NE(r.out.find("-55923:"), std::string::npos) << r.out;
 }
 
+TEST_F(DriverTest, InstallationDirectoryWithoutASetting) {
+  settings = {{"ORVANTDIR", ""}};
+  vexa_run r = run({"-libs", "x.obj"});
+#ifdef _WIN32
+  std::string dir = "c:\\orvant";
+#else
+  // The directory above the one holding the running vexa.
+  std::string dir = std::filesystem::canonical(std::filesystem::path(built_path(VEXA_EXE)).parent_path().parent_path());
+#endif
+  EXPECT_EQ(r.out, "\nLibraries to be used:\n\t" + dir + "\\lib\\vexrunt.lib netapi32.lib wsock32.lib user32.lib winmm.lib \n");
+}
+
 TEST_F(DriverTest, ToolsRunInTheWorkDirectoryWithTheDriversEnvironment) {
   env = {{"VEXA_FAKE_CWD", "1"}, {"VEXA_FAKE_ENV", "CPU_MARK"}, {"CPU_MARK", "kept"}};
   vexa_run r = run({"-e", "a.vq"});

@@ -156,6 +156,7 @@ void DriverTest::TearDown() {
 void DriverTest::prepare_run() {
   auto values = settings;
   values.emplace("ORVANTDIR", "../orvant");
+  if (values["ORVANTDIR"].empty()) values.erase("ORVANTDIR");
   store_settings(values, config_);
   fs::path log = root_ / "log.txt";
   fs::remove(log);

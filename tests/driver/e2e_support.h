@@ -22,7 +22,8 @@ class DriverTest : public testing::Test {
   void TearDown() override;
 
   /// Stored settings, written before each run; ORVANTDIR defaults to the
-  /// scratch installation, "../orvant" from the work directory.
+  /// scratch installation, "../orvant" from the work directory (an empty
+  /// ORVANTDIR leaves it out).
   std::map<std::string, std::string> settings;
   /// Extra environment for the run (VEXA_FAKE_FAIL and the like).
   std::map<std::string, std::string> env;
