@@ -9,7 +9,7 @@
 #include <cstdint>
 
 class VEXBASE_API AbSet : public Collection {
-  VEXBASE_DECLARE_CLASS(AbSet)
+  VEXBASE_DECLARE_ABSTRACT_CLASS(AbSet)
 
 public:
   /// Releases nothing of its own; with a non-zero `flag` runs IObject's clear.

@@ -26,7 +26,7 @@ typedef int (*TestFunc)(IObject* element, void* data);
 VEXBASE_API int applyDetectObject(IObject* element, void* p);
 
 class VEXBASE_API Collection : public IObject {
-  VEXBASE_DECLARE_CLASS(Collection)
+  VEXBASE_DECLARE_ABSTRACT_CLASS(Collection)
 
 public:
   virtual ~Collection();
