@@ -245,15 +245,20 @@ void registerAll() {
       {"middle/list", middleStd<std::list<IObject*>>, kMiddle},
   };
   for (const Entry& e : entries)
-    benchmark::RegisterBenchmark(e.name, e.fn)->Arg(e.n)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(e.name, e.fn)
+        ->Arg(e.n)
+        ->Unit(benchmark::kMicrosecond)
+        ->Repetitions(3)
+        ->ReportAggregatesOnly(true);
 }
 
-// Keeps the time per iteration of every run, by name.
+// Keeps the median time per iteration of every benchmark, by name.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs)
-      times[r.benchmark_name()] = r.GetAdjustedRealTime();
+      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
+        times[r.run_name.function_name + "/" + r.run_name.args] = r.GetAdjustedRealTime();
     ConsoleReporter::ReportRuns(runs);
   }
   std::map<std::string, double> times;
@@ -278,7 +283,7 @@ void printRatios(const RatioReporter& rep) {
       {"middle", kMiddle, "OrderedCollection", "deque", ""},
       {"middle", kMiddle, "OrderedCollection", "list", ""},
   };
-  std::printf("\nTime ratios (ours / peer, block size %ld)\n", kBlock);
+  std::printf("\nTime ratios (ours / peer, medians of 3 runs, block size %ld)\n", kBlock);
   std::printf("%-12s %-28s %-8s %8s  %s\n", "operation", "ours", "peer", "ratio", "target");
   for (const Row& r : rows) {
     auto key = [&](const char* impl) {
