@@ -19,24 +19,6 @@ kept_block* kept_head = nullptr;
 void (*exit_hook)(int) = nullptr;
 std::FILE* (*open_hook)(const char*, const char*) = nullptr;
 
-void init_vector(arg_vector& v, int leading, int capacity) {
-  v.leading = leading;
-  v.capacity = capacity;
-  v.count = leading;
-  for (auto& w : v.words) w = nullptr;
-}
-
-void init_vectors() {
-  init_vector(build_settings.preprocessor_args, 1, 128);
-  init_vector(build_settings.filter_args, 1, 128);
-  init_vector(build_settings.compiler_args, 2, 127);
-  init_vector(build_settings.linker_inputs, 0, 129);
-  init_vector(build_settings.library_inputs, 0, 129);
-  init_vector(build_settings.resource_args, 1, 127);
-}
-
-const bool vectors_ready = (init_vectors(), true);
-
 }  // namespace
 
 void reset_build_settings_for_test() {
@@ -46,8 +28,6 @@ void reset_build_settings_for_test() {
     kept_head = next;
   }
   build_settings = build_state{};
-  init_vectors();
-  (void)vectors_ready;
 }
 
 void set_install_dir(const char* dir) {

@@ -43,12 +43,13 @@ struct build_state {
   int command_depth;                 ///< command files being read, nested
   const char* command_files[32];     ///< their names, outermost first
 
-  arg_vector preprocessor_args;
-  arg_vector filter_args;
-  arg_vector compiler_args;
-  arg_vector linker_inputs;
-  arg_vector library_inputs;
-  arg_vector resource_args;
+  // {words, leading entries, capacity, count}
+  arg_vector preprocessor_args{{}, 1, 128, 1};
+  arg_vector filter_args{{}, 1, 128, 1};
+  arg_vector compiler_args{{}, 2, 127, 2};
+  arg_vector linker_inputs{{}, 0, 129, 0};
+  arg_vector library_inputs{{}, 0, 129, 0};
+  arg_vector resource_args{{}, 1, 127, 1};
 };
 
 /// The run's settings; one instance per process.
