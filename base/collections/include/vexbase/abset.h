@@ -17,6 +17,10 @@ public:
   /// Returns 1.
   int dataInit() override;
 
+  // The contents is owned: a member-wise copy would release it twice.
+  AbSet(const AbSet&) = delete;
+  AbSet& operator=(const AbSet&) = delete;
+
 protected:
   AbSet();
   ~AbSet() override;
