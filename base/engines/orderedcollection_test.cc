@@ -698,3 +698,46 @@ TEST(OrderedCollectionAllocation, CopiesFailWithoutLeaks) {
   for (Integer* e : pool.items)
     EXPECT_EQ(refCountOf(e), 1);
 }
+
+TEST(OrderedCollectionAllocation, LookupsAndRemovalsNeverAllocate) {
+  IntegerPool pool(10);
+  auto record = [](IObject*, void*) -> IObject* { return nullptr; };
+  struct Case {
+    const char* name;
+    std::function<void(OC*, const Collection*)> op;
+  } cases[] = {
+      {"atGet", [](OC* oc, const Collection*) { oc->atGet(5); }},
+      {"atPut", [&](OC* oc, const Collection*) { oc->atPut(5, pool[9]); }},
+      {"indexOf", [&](OC* oc, const Collection*) { oc->indexOf(pool[3]); }},
+      {"after and before",
+       [&](OC* oc, const Collection*) {
+         oc->after(pool[4]);
+         oc->before(pool[4]);
+       }},
+      {"walks",
+       [&](OC* oc, const Collection*) {
+         oc->eachDo(record, nullptr);
+         oc->reverseDo(record, nullptr);
+       }},
+      {"removals", [](OC* oc, const Collection*) {
+         for (IObject* e : {oc->removeFirst(), oc->removeLast(), oc->removeIndex(2)})
+           ObjRef::delRef(e);
+       }},
+      {"remove", [&](OC* oc, const Collection*) {
+         IObject* e = oc->remove(pool[5]);
+         ObjRef::delRef(e);
+       }},
+      {"removeAll of another", [](OC* oc, const Collection* other) { oc->removeAll(other); }},
+      {"removeAll of itself", [](OC* oc, const Collection*) { oc->removeAll(oc); }},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Ref<OC> oc = collectionOf(4, pool, 1, 8);
+    dropIndex(oc.get(), 3);  // partly filled blocks: [1 2 3] [5 6 7 8]
+    Ref<OC> other = collectionOf(3, pool, 2, 6);
+    FailurePoint everyAllocation(1, true);
+    EXPECT_EQ(everyAllocation.attempt([&] { c.op(oc.get(), other.get()); }), FailurePoint::completed);
+    EXPECT_FALSE(everyAllocation.reached());
+    EXPECT_EQ(P::check(oc.get(), false), "");
+  }
+}
