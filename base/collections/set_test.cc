@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 using vexbase::Ref;
@@ -219,6 +220,56 @@ TEST(Set, AllocationFailuresLeaveTheSetAsItWas) {
         auto a = Ref<IObject>::adopt(s->remove(e[5].get()));
         EXPECT_TRUE(a);
       }
+    }
+  }
+}
+
+// The walking operations allocate as well (a tree walk makes its walker):
+// under every failure the set stays consistent with its elements' counts.
+TEST(Set, AllocationFailuresInWalksKeepTheSetConsistent) {
+  using Op = std::function<void(Set*, std::vector<Ref<Integer>>&)>;
+  const std::pair<const char*, Op> ops[] = {
+      {"eachDo", [](Set* s, auto&) { elementsOf(s); }},
+      {"removeAll of another collection", [](Set* s, auto& e) {
+         auto other = Ref<GrowArray>::adopt(GrowArray::create(2));
+         for (size_t i = 0; i < e.size(); i += 2) other->add(e[i].get());
+         s->removeAll(other.get());
+       }},
+      {"removeAll of itself", [](Set* s, auto&) { s->removeAll(s); }},
+      {"asArray", [](Set* s, auto&) { Ref<GrowArray>::adopt(s->asArray()); }},
+      {"commaDelimited", [](Set* s, auto&) {
+         CString out;
+         s->commaDelimited(out);
+       }},
+  };
+  for (auto& [name, op] : ops) {
+    for (bool sticky : {false, true}) {
+      SCOPED_TRACE(std::string(name) + (sticky ? " sticky" : ""));
+      bool completed = false;
+      for (unsigned long nth = 1; !completed && nth < 20; ++nth) {
+        std::vector<Ref<Integer>> e;
+        auto s = newSet();
+        for (int i = 0; i < 8; ++i) {
+          e.push_back(num(i));
+          s->add(e.back().get());
+        }
+        vexbaseFailCreateAt(nth, sticky);
+        try {
+          op(s.get(), e);
+          completed = true;
+        } catch (IObjectError err) {
+          EXPECT_EQ(err, createFailed);
+        }
+        vexbaseFailCreateAt(0, false);
+        long members = 0;
+        for (auto& x : e) {
+          const int in = s->includes(x.get());
+          members += in;
+          EXPECT_EQ(refCountOf(x.get()), 1 + 2 * in);
+        }
+        EXPECT_EQ(s->size(), members);
+      }
+      EXPECT_TRUE(completed);
     }
   }
 }
