@@ -15,9 +15,10 @@ struct PlatStoreEntry {
 };
 
 /// Parses settings-file text: lines NAME=value; blank lines, lines whose
-/// first non-blank character is '#' and lines without '=' or without a name
-/// are skipped. The name is trimmed of blanks; the value is everything after
-/// the first '=' with a trailing CR dropped. Entries are appended in order.
+/// first non-blank character is '#', and lines without '=', without a name
+/// or with a zero byte in the name are skipped. The name is trimmed of
+/// blanks; the value is everything after the first '=' with a trailing CR
+/// dropped. Entries are appended in order.
 void plat_store_parse(const char* text, std::size_t length, std::vector<PlatStoreEntry>* out);
 
 /// Rewrites settings-file text so that it names `name` (ASCII case ignored)

@@ -35,6 +35,7 @@ TEST(StoreParse, Lines) {
       {"no name skipped", "=value\n  =v\nA=1\n", "[A|1]"},
       {"order kept, repeats kept", "A=1\na=2\n", "[A|1][a|2]"},
       {"only CR on the line", "\r\nA=1\n", "[A|1]"},
+      {"zero byte in the name skipped", std::string("DBPATH\0x=1\nB=2\n", 15), "[B|2]"},
       {"embedded zero byte", std::string("A=x\0y\nB=2\n", 10), nullptr},
   };
   for (const Case& c : cases) {

@@ -30,7 +30,8 @@ bool split_line(const char* line, std::size_t len, std::size_t* name_at, std::si
   std::size_t e = static_cast<std::size_t>(static_cast<const char*>(eq) - line);
   std::size_t n = e;
   while (n > i && is_blank(line[n - 1])) --n;
-  if (n == i) return false;
+  // A name holding a zero byte would read as a shorter, possibly known, name.
+  if (n == i || std::memchr(line + i, '\0', n - i)) return false;
   std::size_t v = e + 1, vl = len - v;
   if (vl > 0 && line[v + vl - 1] == '\r') --vl;
   *name_at = i;
