@@ -2,7 +2,6 @@
 #include "platform/userstore.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -21,14 +20,24 @@ std::string default_dir() {
   return "";
 }
 
+// Reads a regular file only: a FIFO would block the reader for good and a
+// device such as /dev/zero would never end; both count as unreadable.
 bool read_whole_file(const std::string& path, std::string* data) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
   char buf[4096];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) data->append(buf, n);
-  bool ok = !std::ferror(f);
-  std::fclose(f);
+  while (ok) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = n == 0;
+      break;
+    }
+    data->append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
   return ok;
 }
 

@@ -8,6 +8,10 @@
 
 #include "platform/platform.h"
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -120,6 +124,20 @@ TEST_F(Store, RefusesTextThatWouldBreakTheFormat) {
 }
 
 #ifndef _WIN32
+TEST_F(Store, OnlyARegularFileIsRead) {
+  fs::create_directories(dir_);
+  fs::path fifo = dir_ / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.string().c_str(), 0600), 0);
+  fs::create_directories(dir_ / "directory");
+  for (const fs::path& p : {fifo, dir_ / "directory", fs::path("/dev/zero")}) {
+    plat_store_redirect_for_test(p.string().c_str());
+    std::vector<PlatStoreEntry> got;
+    EXPECT_FALSE(plat_store_read(&got)) << p;  // neither blocks nor reads for ever
+    EXPECT_TRUE(got.empty()) << p;
+  }
+  plat_store_redirect_for_test(nullptr);
+}
+
 TEST_F(Store, FileLocationAndPermissions) {
   EXPECT_EQ(plat_store_location(), (dir_ / "config" / "orvant" / "environment").string());
   std::vector<PlatStoreEntry> got;
