@@ -1,0 +1,3 @@
+#include "point.h"
+
+VEXBASE_IMPLEMENT_CREATABLE_CLASS(Point, IObject);
