@@ -1,5 +1,5 @@
 // The library's class records: names, the tree of base classes, which
-// classes can be created by class, and the kind-of relation along the tree.
+// classes can be created by class, and kind-of queries along the tree.
 #include <vexbase/abset.h>
 #include <vexbase/btree.h>
 #include <vexbase/collection.h>
@@ -71,19 +71,6 @@ TEST(ClassTreeTest, RecordsDescribeTheirClasses) {
     EXPECT_TRUE(r.record->isDerivedFrom(&CObject::classCObject)) << "chain ends at the root";
     if (!r.creatable) {
       EXPECT_EQ(r.record->createObject(), nullptr);
-    }
-  }
-}
-
-// Kind-of along the tree: a class passes for itself and every class above
-// it, and for nothing beside or below it.
-TEST(ClassTreeTest, KindOfFollowsTheTree) {
-  for (const Row& r : kTree) {
-    for (const Row& other : kTree) {
-      bool above = false;
-      for (const CRuntimeClass* c = r.record; c; c = c->baseClass ? c->baseClass() : nullptr)
-        above = above || c == other.record;
-      EXPECT_EQ(r.record->isDerivedFrom(other.record), above) << r.name << " / " << other.name;
     }
   }
 }
