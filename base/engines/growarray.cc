@@ -162,14 +162,6 @@ IObject* GrowArray::atGet(long i) { return positionAtIndex(i) ? get() : nullptr;
 
 IObject* GrowArray::atPut(long i, IObject* o) { return positionAtIndex(i) ? put(o) : nullptr; }
 
-IObject* GrowArray::get() {
-  if (count == 0)
-    return nullptr;
-  if (curIndex < 0)
-    curIndex = 0;
-  return curBlock->slots[curIndex];
-}
-
 IObject* GrowArray::put(IObject* o) {
   if (count == 0)
     return nullptr;
@@ -198,11 +190,6 @@ Collection* GrowArray::removeAll(const Collection* c) {
 }
 
 // --- GrowArray: cursor ----------------------------------------------------------------
-
-void GrowArray::reset() {
-  curIndex = -1;
-  curBlock = firstBlock;
-}
 
 int GrowArray::positionAtFirst() {
   if (count == 0)

@@ -95,7 +95,10 @@ class VEXBASE_API GrowArray : public IndexedCollection {
   /// index 0); returns \p o, or null and no change when empty.
   IObject* put(IObject* o);
   /// Moves the cursor before the first element.
-  void reset();
+  void reset() {
+    curIndex = -1;
+    curBlock = firstBlock;
+  }
 
   /// copyFrom(&other); the reference count does not change.
   GrowArray& operator=(const GrowArray& other);
@@ -107,7 +110,13 @@ protected:
 
   /// The element at the cursor (a reset cursor first moves to index 0);
   /// null when empty.
-  IObject* get();
+  IObject* get() {
+    if (count == 0)
+      return nullptr;
+    if (curIndex < 0)
+      curIndex = 0;
+    return curBlock->slots[curIndex];
+  }
   /// Moves the cursor one element on / back and returns that element; null
   /// when the cursor cannot move.
   IObject* getNext();
