@@ -44,23 +44,37 @@ IObject* identityStep(IObject* e, void* data) {
 }
 
 struct TestWalk {
-  TestFunc fn;
+  TestFunc fn;  // null answers no for every element
   void* data;
   Collection* target;
-  int want;  // 1: add the elements passing fn; 0: those failing it
+  int want;   // 1: add the elements passing fn; 0: those failing it
+  long left;  // elements still to visit when a collection filters into itself
 };
+
+int passes(const TestWalk* w, IObject* e) { return w->fn != nullptr && w->fn(e, w->data) != 0; }
 
 IObject* detectStep(IObject* e, void* data) {
   auto* w = static_cast<TestWalk*>(data);
-  if (w->fn(e, w->data) == 0) return nullptr;
+  if (!passes(w, e)) return nullptr;
   // A null element cannot stop the walk; it is not an answer either.
   return e;
 }
 
 IObject* filterStep(IObject* e, void* data) {
   auto* w = static_cast<TestWalk*>(data);
-  if ((w->fn(e, w->data) != 0) == (w->want != 0)) w->target->add(e);
+  if (w->left == 0) return w->target;
+  if (w->left > 0) --w->left;
+  if (passes(w, e) == w->want) w->target->add(e);
   return nullptr;
+}
+
+// Filters the receiver into `target`. A collection filtering into itself
+// visits only the elements it had at the start, not those it is appending.
+Collection* filterInto(const Collection* self, TestFunc fn, void* data, Collection* target, int want) {
+  if (target == nullptr) return nullptr;
+  TestWalk w{fn, data, target, want, target == self ? self->size() : -1};
+  if (w.left != 0) self->eachDo(filterStep, &w);
+  return target;
 }
 
 struct PrintWalk {
@@ -113,17 +127,11 @@ int Collection::isEmpty() const { return size() == 0 ? 1 : 0; }
 int Collection::notEmpty() const { return isEmpty() == 0 ? 1 : 0; }
 
 Collection* Collection::selectInto(TestFunc fn, Collection* target, void* data) const {
-  if (target == nullptr) return nullptr;
-  TestWalk w{fn, data, target, 1};
-  eachDo(filterStep, &w);
-  return target;
+  return filterInto(this, fn, data, target, 1);
 }
 
 Collection* Collection::rejectInto(TestFunc fn, Collection* target, void* data) const {
-  if (target == nullptr) return nullptr;
-  TestWalk w{fn, data, target, 0};
-  eachDo(filterStep, &w);
-  return target;
+  return filterInto(this, fn, data, target, 0);
 }
 
 Collection* Collection::collectInto(TestFunc fn, Collection* target, void* data) const {
@@ -143,7 +151,7 @@ Collection* Collection::collectInto(TestFunc fn, void* data, Collection* target)
 }
 
 IObject* Collection::detect(TestFunc fn, void* data) const {
-  TestWalk w{fn, data, nullptr, 1};
+  TestWalk w{fn, data, nullptr, 1, -1};
   return eachDo(detectStep, &w);
 }
 

@@ -138,6 +138,28 @@ TEST(CollectionProtocol, IntoFormsAddTheChosenElementsToTheTarget) {
   }
 }
 
+TEST(CollectionProtocol, ANullTestFunctionAnswersNoForEveryElement) {
+  auto one = num(1), two = num(2);
+  auto bag = bagOf({one.get(), two.get()});
+  auto selected = bagOf({}), rejected = bagOf({});
+  EXPECT_EQ(bag->detect(nullptr, nullptr), nullptr);
+  bag->selectInto(nullptr, selected.get(), nullptr);
+  bag->rejectInto(nullptr, rejected.get(), nullptr);
+  EXPECT_EQ(selected->size(), 0);
+  EXPECT_EQ(valuesOf(rejected.get()), (std::vector<int>{1, 2}));
+}
+
+TEST(CollectionProtocol, FilteringIntoItselfVisitsOnlyTheElementsItHad) {
+  auto one = num(1), two = num(2), three = num(3);
+  auto bag = bagOf({one.get(), two.get(), three.get()});
+  Probe probe;
+  EXPECT_EQ(bag->selectInto(isOdd, bag.get(), &probe), bag.get());
+  EXPECT_EQ(valuesOf(bag.get()), (std::vector<int>{1, 2, 3, 1, 3}));
+  EXPECT_EQ(probe.calls, 3);
+  bag->rejectInto(isOdd, static_cast<void*>(&probe), bag.get());
+  EXPECT_EQ(valuesOf(bag.get()), (std::vector<int>{1, 2, 3, 1, 3, 2}));
+}
+
 TEST(CollectionProtocol, AddAllAddsEveryElementAndReturnsItsArgument) {
   auto one = num(1), two = num(2);
   auto src = bagOf({one.get(), two.get()});
