@@ -9,6 +9,7 @@
 #include <boost/intrusive/avl_set.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -96,144 +97,136 @@ Btree* buildBtree(const Data& d) {
   return t;
 }
 
-enum Impl { kBtree, kStdSet, kAvlSet };
+enum Impl { kBtree, kStdSet, kAvlSet, kImpls };
 enum Op { kAdd, kFind, kRemove };
-const char* const kImplName[] = {"Btree", "std::set", "avl_set"};
 const char* const kOpName[] = {"add", "find", "remove"};
 
-void runOp(benchmark::State& state, Impl impl, Op op) {
-  const long n = state.range(0);
-  const bool ascending = state.range(1) != 0;
-  Data& d = dataFor(n, ascending);
-  for (auto _ : state) {
-    switch (impl) {
-      case kBtree: {
-        if (op == kAdd) {
-          Btree* t = buildBtree(d);
-          state.PauseTiming();
-          t->delRef();
-          state.ResumeTiming();
-          break;
-        }
-        state.PauseTiming();
-        Btree* t = buildBtree(d);
-        state.ResumeTiming();
-        if (op == kFind) {
-          for (Integer* e : d.elems) benchmark::DoNotOptimize(t->find(e));
-        } else {
-          for (Integer* e : d.elems) t->remove(e)->delRef();
-        }
-        state.PauseTiming();
-        t->delRef();
-        state.ResumeTiming();
-        break;
+using Clock = std::chrono::steady_clock;
+
+double since(Clock::time_point t0) {
+  return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+// One timed pass of `op` over all n elements on a fresh container of `impl`;
+// building (for find and remove) and tearing down are not timed.
+double timeOnce(Impl impl, Op op, Data& d) {
+  double t = 0;
+  switch (impl) {
+    case kBtree: {
+      Btree* tree = op == kAdd ? Btree::create() : buildBtree(d);
+      auto t0 = Clock::now();
+      if (op == kAdd) {
+        for (Integer* e : d.elems) tree->add(e);
+      } else if (op == kFind) {
+        for (Integer* e : d.elems) benchmark::DoNotOptimize(tree->find(e));
+      } else {
+        for (Integer* e : d.elems) tree->remove(e)->delRef();
       }
-      case kStdSet: {
-        if (op == kAdd) {
-          auto* s = new StdSet;
-          for (Integer* e : d.elems) s->insert(e);
-          state.PauseTiming();
-          delete s;
-          state.ResumeTiming();
-          break;
-        }
-        state.PauseTiming();
-        auto* s = new StdSet(d.elems.begin(), d.elems.end());
-        state.ResumeTiming();
-        if (op == kFind) {
-          for (Integer* e : d.elems) benchmark::DoNotOptimize(s->find(e));
-        } else {
-          for (Integer* e : d.elems) s->erase(e);
-        }
-        state.PauseTiming();
-        delete s;
-        state.ResumeTiming();
-        break;
+      t = since(t0);
+      tree->delRef();
+      break;
+    }
+    case kStdSet: {
+      auto* set = op == kAdd ? new StdSet : new StdSet(d.elems.begin(), d.elems.end());
+      auto t0 = Clock::now();
+      if (op == kAdd) {
+        for (Integer* e : d.elems) set->insert(e);
+      } else if (op == kFind) {
+        for (Integer* e : d.elems) benchmark::DoNotOptimize(set->find(e));
+      } else {
+        for (Integer* e : d.elems) set->erase(e);
       }
-      case kAvlSet: {
-        if (op == kAdd) {
-          AvlSet s;
-          for (Item& i : d.items) s.insert(i);
-          state.PauseTiming();
-          s.clear();
-          state.ResumeTiming();
-          break;
-        }
-        state.PauseTiming();
-        AvlSet s;
-        for (Item& i : d.items) s.insert(i);
-        state.ResumeTiming();
-        if (op == kFind) {
-          for (Integer* e : d.elems) benchmark::DoNotOptimize(s.find(e, ItemKeyLess()));
-        } else {
-          for (Integer* e : d.elems) s.erase(s.find(e, ItemKeyLess()));
-        }
-        state.PauseTiming();
-        s.clear();
-        state.ResumeTiming();
-        break;
+      t = since(t0);
+      delete set;
+      break;
+    }
+    default: {
+      AvlSet set;
+      if (op != kAdd)
+        for (Item& i : d.items) set.insert(i);
+      auto t0 = Clock::now();
+      if (op == kAdd) {
+        for (Item& i : d.items) set.insert(i);
+      } else if (op == kFind) {
+        for (Integer* e : d.elems) benchmark::DoNotOptimize(set.find(e, ItemKeyLess()));
+      } else {
+        for (Integer* e : d.elems) set.erase(set.find(e, ItemKeyLess()));
       }
+      t = since(t0);
+      set.clear();
+      break;
     }
   }
+  return t;
+}
+
+// Each iteration times Btree, std::set and the intrusive set back to back, in
+// a rotating order, so that all three meet the same machine load; the
+// reported time is Btree's and the counters hold the ratios of the totals.
+void runOp(benchmark::State& state, Op op) {
+  const long n = state.range(0);
+  Data& d = dataFor(n, state.range(1) != 0);
+  double total[kImpls] = {};
+  int round = 0;
+  for (auto _ : state) {
+    double btree = 0;
+    for (int k = 0; k < kImpls; ++k) {
+      Impl impl = static_cast<Impl>((round + k) % kImpls);
+      double t = timeOnce(impl, op, d);
+      total[impl] += t;
+      if (impl == kBtree) btree = t;
+    }
+    ++round;
+    state.SetIterationTime(btree);
+  }
   state.SetItemsProcessed(state.iterations() * n);
+  state.counters["vs_std_set"] = total[kBtree] / total[kStdSet];
+  state.counters["vs_avl_set"] = total[kBtree] / total[kAvlSet];
 }
 
 void registerAll() {
   for (int op = kAdd; op <= kRemove; ++op) {
-    for (int impl = kBtree; impl <= kAvlSet; ++impl) {
-      std::string name = std::string(kOpName[op]) + "/" + kImplName[impl];
-      auto* b = benchmark::RegisterBenchmark(name.c_str(), [impl, op](benchmark::State& s) {
-        runOp(s, static_cast<Impl>(impl), static_cast<Op>(op));
-      });
-      b->ArgNames({"n", "ascending"})->Unit(benchmark::kMillisecond);
-      for (long n : {1000L, 100000L}) b->Args({n, 0})->Args({n, 1});
-      // Three short repetitions; the ratios use their median.
-      b->MinTime(0.1)->Repetitions(3)->ReportAggregatesOnly(true);
-      // The largest size runs once: a run is long enough to measure, and the whole
-      // program stays within about two minutes.
-      auto* big = benchmark::RegisterBenchmark(name.c_str(), [impl, op](benchmark::State& s) {
-        runOp(s, static_cast<Impl>(impl), static_cast<Op>(op));
-      });
-      big->ArgNames({"n", "ascending"})->Unit(benchmark::kMillisecond);
-      big->Args({1000000, 0})->Args({1000000, 1})->Iterations(1);
-    }
+    auto* b = benchmark::RegisterBenchmark(kOpName[op], [op](benchmark::State& s) {
+      runOp(s, static_cast<Op>(op));
+    });
+    b->ArgNames({"n", "ascending"})->Unit(benchmark::kMillisecond)->UseManualTime();
+    for (long n : {1000L, 100000L}) b->Args({n, 0})->Args({n, 1});
+    b->MinTime(0.3);
+    // The largest size runs once: a run is long enough to measure, and the whole
+    // program stays within about two minutes.
+    auto* big = benchmark::RegisterBenchmark(kOpName[op], [op](benchmark::State& s) {
+      runOp(s, static_cast<Op>(op));
+    });
+    big->ArgNames({"n", "ascending"})->Unit(benchmark::kMillisecond)->UseManualTime();
+    big->Args({1000000, 0})->Args({1000000, 1})->Iterations(1);
   }
 }
 
-// Collects the time of every benchmark (the median of repeated ones), keyed
-// by "op/impl/arguments".
+// Keeps the ratio counters of every benchmark for the summary table.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
+  struct Ratios {
+    double stdSet;
+    double avlSet;
+  };
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs) {
-      if (r.run_type == Run::RT_Aggregate && r.aggregate_name != "median") continue;
-      times[r.run_name.str()] = r.GetAdjustedRealTime();  // per iteration of n items
+      auto s = r.counters.find("vs_std_set");
+      auto a = r.counters.find("vs_avl_set");
+      if (s != r.counters.end() && a != r.counters.end())
+        ratios.push_back({r.benchmark_name(), {s->second.value, a->second.value}});
     }
     ConsoleReporter::ReportRuns(runs);
   }
-  std::map<std::string, double> times;
+  std::vector<std::pair<std::string, Ratios>> ratios;
 };
 
-std::string keyOf(const std::string& name, const char* impl) {
-  // Replace the implementation segment of "op/impl/args".
-  size_t a = name.find('/');
-  size_t b = name.find('/', a + 1);
-  return name.substr(0, a + 1) + impl + name.substr(b);
-}
-
 void printRatios(const RatioReporter& rep) {
-  std::printf("\nTime ratios (Btree / peer; targets: find <= 1.15, add and remove <= 1.5"
-              " against std::set)\n");
-  std::printf("%-44s %12s %12s\n", "benchmark", "vs std::set", "vs avl_set");
-  for (const auto& [name, t] : rep.times) {
-    if (name.find("/Btree/") == std::string::npos) continue;
-    auto s = rep.times.find(keyOf(name, "std::set"));
-    auto a = rep.times.find(keyOf(name, "avl_set"));
-    if (s == rep.times.end() || a == rep.times.end()) continue;
-    std::string shown = name;
-    shown.erase(name.find("/Btree"), 6);
-    std::printf("%-44s %12.3f %12.3f\n", shown.c_str(), t / s->second, t / a->second);
-  }
+  std::printf("\nTime ratios, Btree / peer (targets against std::set: find <= 1.15,"
+              " add and remove <= 1.5)\n");
+  std::printf("%-46s %12s %12s\n", "benchmark", "vs std::set", "vs avl_set");
+  for (const auto& [name, r] : rep.ratios)
+    std::printf("%-46s %12.3f %12.3f\n", name.c_str(), r.stdSet, r.avlSet);
 }
 
 // Bytes requested from operator new per element while building each
