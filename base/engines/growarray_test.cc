@@ -407,6 +407,35 @@ TEST(GrowArray, InsertionAfterADirectClearGivesTheArrayABlock) {
   EXPECT_EQ(P::check(a.get(), true), "");
 }
 
+TEST(GrowArray, InitializeStartsOverWithTheNewBlockSize) {
+  IntegerPool pool(5);
+  Ref<GrowArray> a = arrayOf(2, pool, 5);
+  EXPECT_EQ(a->initialize(3), 1);
+  EXPECT_EQ(P::layout(a.get()), "[]");
+  EXPECT_EQ(P::blockSize(a.get()), 3);
+  EXPECT_EQ(P::check(a.get(), true), "");
+  for (Integer* e : pool.items)
+    EXPECT_EQ(refCountOf(e), 1);
+
+  // A size below 1 empties the array, then fails in the block's creation; the
+  // array stays empty and safe until it is given a valid size again.
+  a->add(pool[0]);
+  try {
+    a->initialize(0);
+    ADD_FAILURE() << "initialize(0) returned";
+  } catch (IObjectError e) {
+    EXPECT_EQ(e, badSize);
+  }
+  EXPECT_EQ(P::check(a.get(), true, true), "");
+  EXPECT_EQ(a->atGet(0), nullptr);
+  EXPECT_THROW(a->add(pool[1]), IObjectError);
+  EXPECT_EQ(a->size(), 0);
+  EXPECT_EQ(a->initialize(2), 1);
+  a->add(pool[1]);
+  EXPECT_EQ(P::layout(a.get()), "[1]");
+  EXPECT_EQ(refCountOf(pool[0]), 1);
+}
+
 // --- copies -------------------------------------------------------------------------------------
 
 TEST(GrowArray, CopyFromSharesElementsAndAdoptsTheBlockSize) {
