@@ -142,9 +142,12 @@ TEST_F(Settings, SettingsFileRules) {
          "dblang=first\r\n"
          "  DBLANG =  second \r\n"
          "LANG=C=x\n"
+         "DBPATH=/data\n"
+         "dbpath=\n"
          "DBMONEY";
   EXPECT_EQ(value_of("DBLANG"), "  second ");
   EXPECT_EQ(value_of("LANG"), "C=x");
+  EXPECT_EQ(value_of("DBPATH"), "(null)");  // a later empty value wins too
   EXPECT_EQ(value_of("DBMONEY"), "(null)");
 }
 
