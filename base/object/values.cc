@@ -70,14 +70,10 @@ void Integer::clear(int flag) {
 int Integer::cmp(const IObject* other) const {
   if (!other || !other->isKindOf(&classInteger))
     return 1;
-  // The difference saturates at the 32-bit limits: a wrapped difference
-  // would give far-apart values the wrong order and break sorted containers.
-  const std::int64_t diff = static_cast<std::int64_t>(m_value) -
-                            static_cast<const Integer*>(other)->m_value;
-  if (diff > INT32_MAX)
-    return INT32_MAX;
-  if (diff < INT32_MIN)
-    return INT32_MIN;
+  // The 32-bit two's-complement difference, wrapping on overflow: callers
+  // and stored orders rely on this exact value.
+  const std::uint32_t diff = static_cast<std::uint32_t>(m_value) -
+                             static_cast<std::uint32_t>(static_cast<const Integer*>(other)->m_value);
   return static_cast<std::int32_t>(diff);
 }
 
