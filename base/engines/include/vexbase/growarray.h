@@ -26,8 +26,9 @@ class VEXBASE_API GrowArrayNode : public IObject {
   /// Drops the element at \p i and closes the gap. 0 when \p i is outside
   /// 0..used-1.
   int removeAt(long i);
-  /// Drops the elements, frees the slots and unlinks nothing (the fields
-  /// are simply zeroed); with \p state set also the base class's clear.
+  /// Drops the elements and frees the slots; capacity, used and the links
+  /// become 0 and null (the neighbours are not touched). With \p state set
+  /// also the base class's clear.
   void clear(int state) override;
 
   GrowArrayNode* next = nullptr;  ///< following block; null for the last
