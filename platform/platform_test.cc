@@ -124,6 +124,7 @@ TEST_F(Spawn, StartErrors) {
   } cases[] = {
       {"missing file", dir_ / "missing", PLAT_START_NOENT},
       {"missing directory", dir_ / "nodir" / "tool", PLAT_START_NOENT},
+      {"file in place of a directory", plain / "tool", PLAT_START_NOENT},
       {"bad format", garbage, PLAT_START_NOEXEC},
       {"directory", dir_ / "subdir", PLAT_START_OTHER},
 #ifndef _WIN32
