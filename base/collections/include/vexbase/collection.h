@@ -36,7 +36,8 @@ public:
   /// Adds `obj`; the collection holds its own reference. Returns `obj`.
   virtual IObject* add(IObject* obj) = 0;
   /// Adds every element of `src` with this collection's add; returns `src`
-  /// (null for a null `src`).
+  /// (null for a null `src`). A collection adding itself adds each of the
+  /// elements it had once.
   virtual Collection* addAll(const Collection* src);
   /// Calls `fn(element, data)` in the collection's own order; stops at and
   /// returns the first non-null result, else null. This version visits nothing.
@@ -65,7 +66,9 @@ public:
   Collection* collect(TestFunc fn, void* data) const;
 
   /// Adds the elements passing `fn` to `target`; returns `target` (borrowed),
-  /// or null without walking when `target` is null.
+  /// or null without walking when `target` is null. A null `fn` passes
+  /// nothing; filtering into the receiver itself visits only the elements it
+  /// had at the start.
   Collection* selectInto(TestFunc fn, Collection* target, void* data) const;
   /// Adds the elements for which `fn` is 0 to `target`; returns `target`.
   Collection* rejectInto(TestFunc fn, Collection* target, void* data) const;
