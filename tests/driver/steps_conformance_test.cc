@@ -1,0 +1,160 @@
+// End-to-end checks of the compile, resource and link steps as the user sees
+// them: the -dcmdl transcript, the response file bytes, and how a failing
+// step ends the run.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "tests/driver/e2e_support.h"
+
+namespace {
+
+using lines = std::vector<std::string>;
+
+std::string joined(const lines& v) {
+  std::string out;
+  for (const auto& s : v) out += s + "\n";
+  return out;
+}
+
+// -dcmdl shows every tool's words as the driver holds them, each followed by
+// a blank: the expanded templates keep their inner blanks there.
+struct transcript_case {
+  const char* name;
+  lines args;
+  const char* output;
+};
+
+const transcript_case transcript_cases[] = {
+    {"microsoft with resources", {"-dcmdl", "demo.vq", "app.rc", "-r", "-x"},
+     "ORVANT-VEXA Version 7.20.TE1  \n"
+     "$I$Slib$Svexac demo.vq \n"
+     "$I$Slib$Svexamf demo.c \n"
+     "cl.exe -c -I$I\\incl\\vexa /D_X86_ /D_CONSOLE /MD /DWIN32 demo.c \n"
+     "rc.exe -x app.rc \n"
+     "link.exe @demo.lnk \n"},
+    {"borland static run-time, resources bound after the link", {"-dcmdl", "-n", "-bc", "-rt:s", "a.c", "app.rc", "-r", "-x"},
+     "bcc32.exe -c -I$I\\incl\\vexa -ea -WC   a.c \n"
+     "tlink32.exe @a.lnk \n"
+     "brc32.exe -x app.rc a.exe \n"},
+    {"borland windows dll", {"-dcmdl", "-n", "-bc", "-wd", "-Sw", "-c", "lib.c"},
+     "bcc32.exe -c -I$I\\incl\\vexa -elib -WD -WM -D_RTLDLL lib.c \n"},
+    {"microsoft windows subsystem, alpha, libcmt", {"-dcmdl", "-n", "-ss:w", "-cpu:alpha", "-rt:m", "-c", "a.c"},
+     "cl.exe -c -I$I\\incl\\vexa /D_ALPHA_ /D_WINDOWS /MT /DWIN32 a.c \n"},
+    {"borland target named with -o", {"-dcmdl", "-n", "-bc", "-o", "out\\prog.exe", "-c", "a.c"},
+     "bcc32.exe -c -I$I\\incl\\vexa -eout\\prog.exe -WC -WM -D_RTLDLL a.c \n"},
+    {"version run shows its two words and no version line", {"-dcmdl", "-nowarn", "-v"},
+     "$I$Slib$Svexac -V \n"
+     "fake vexac version\n"},
+};
+
+TEST_F(DriverTest, CommandTranscripts) {
+  for (const auto& c : transcript_cases) {
+    vexa_run r = run(c.args);
+    EXPECT_EQ(r.status, 0) << c.name << "\n" << r.out;
+    EXPECT_EQ(r.out, expand(c.output)) << c.name;
+  }
+}
+
+struct response_case {
+  const char* name;
+  lines args;
+  const char* response_name;
+  std::string response;
+};
+
+const std::string long_object = std::string(75, 'o') + ".obj";  // a word of 79 characters
+
+const response_case response_cases[] = {
+    {"borland windows dll with a module definition", {"-n", "-bc", "-wd", "-Sw", "LIB.CPP", "my.def"}, "LIB.lnk",
+     "-c -Tpd -DEF:my.def -M -aa LIB.obj c0d32.obj $I\\lib\\vexrunb.lib +\n"
+     "cw32mti.lib import32.lib \n"},
+    {"borland windows exe start-up object", {"-n", "-we", "x.obj", "-bc"}, "x.lnk",
+     "-c -Tpe -M -aa x.obj c0w32.obj $I\\lib\\vexrunb.lib cw32mti.lib +\n"
+     "import32.lib \n"},
+    {"run-time chosen before the family", {"-n", "-rt:s", "-bc", "x.obj"}, "x.lnk",
+     "-c -Tpe -M -ap x.obj c0x32.obj $I\\lib\\vexrunb.lib libc.lib +\n"
+     "import32.lib \n"},
+    {"upper-case sources and scripts", {"-n", "A.CPP", "B.C", "APP.RC"}, "A.lnk",
+     " -OUT:A.exe -MAP -SUBSYSTEM:CONSOLE A.obj B.obj APP.res \n"
+     "$I\\lib\\vexrunt.lib netapi32.lib wsock32.lib user32.lib winmm.lib \n"},
+    {"a word of 79 characters stands alone", {"-n", "-o", "t.exe", long_object}, "t.lnk",
+     " -OUT:t.exe -MAP -SUBSYSTEM:CONSOLE \n" + long_object +
+         " \n$I\\lib\\vexrunt.lib netapi32.lib wsock32.lib user32.lib winmm.lib \n"},
+};
+
+TEST_F(DriverTest, ResponseFiles) {
+  for (const auto& c : response_cases) {
+    std::filesystem::remove(work_ / c.response_name);
+    vexa_run r = run(c.args);
+    EXPECT_EQ(r.status, 0) << c.name << "\n" << r.out;
+    EXPECT_EQ(read(c.response_name), expand(c.response)) << c.name;
+  }
+}
+
+struct step_failure_case {
+  const char* name;
+  lines args;
+  std::string fail;     // VEXA_FAKE_FAIL
+  const char* missing;  // fake tool removed for the run
+  int status;
+  lines log;
+  lines output;  // texts the output holds, in this order
+  lines absent;  // texts it must not hold
+};
+
+const step_failure_case step_failure_cases[] = {
+    {"response file cannot be created", {"-n", "-o", "nodir/x.exe", "a.obj"}, "", nullptr, 1, {},
+     {"-55925:", "nodir/x.lnk"}, {}},
+    {"linker fails", {"-n", "a.obj"}, "link.exe=2", nullptr, 1, {"link.exe <@a.lnk>"}, {"-55904:"}, {}},
+    {"borland resource compile fails after the link", {"-n", "-bc", "a.obj", "a.rc"}, "brc32.exe=3", nullptr, 1,
+     {"tlink32.exe <@a.lnk>", "brc32.exe <a.rc> <a.exe>"}, {"-55904:"}, {}},
+    {"borland resource compiler not installed", {"-n", "-bc", "a.obj", "a.rc"}, "", "brc32.exe", 1, {"tlink32.exe <@a.lnk>"},
+     {"-55928:"}, {"-55904:"}},
+};
+
+TEST_F(DriverTest, FailingLinkAndResourceSteps) {
+  for (const auto& c : step_failure_cases) {
+    env = {{"VEXA_FAKE_FAIL", c.fail}};
+    if (c.missing) remove_tool(c.missing);
+    vexa_run r = run(c.args);
+    if (c.missing) SetUp();  // put the tools back for the next case
+    lines expected;
+    for (const auto& l : c.log) expected.push_back(expand(l));
+    EXPECT_EQ(r.status, c.status) << c.name << "\n" << r.out;
+    EXPECT_EQ(joined(r.log), joined(expected)) << c.name;
+    std::size_t at = 0;
+    for (const auto& text : c.output) {
+      std::size_t found = r.out.find(text, at);
+      EXPECT_NE(found, std::string::npos) << c.name << ": no \"" << text << "\" in\n" << r.out;
+      if (found != std::string::npos) at = found + text.size();
+    }
+    for (const auto& text : c.absent) EXPECT_EQ(r.out.find(text), std::string::npos) << c.name << "\n" << r.out;
+  }
+}
+
+// A compiler file that is no program: the start error text alone, no
+// numbered message, and no link.
+TEST_F(DriverTest, StartErrorOfTheCompiler) {
+  remove_tool("cl.exe");
+  std::filesystem::path fake = bin_ / "cl.exe";
+  std::ofstream(fake, std::ios::binary) << "not a program\n";
+  std::filesystem::permissions(fake, std::filesystem::perms::owner_all);
+  vexa_run r = run({"-n", "a.c"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "'cl.exe' - Invalid file format\n");
+  EXPECT_TRUE(r.log.empty());
+}
+
+#ifndef _WIN32
+// Writing the response file fails when it cannot be flushed: -55909 and no link.
+TEST_F(DriverTest, ResponseFileWriteError) {
+  std::filesystem::create_symlink("/dev/full", work_ / "full.lnk");
+  vexa_run r = run({"-n", "full.obj"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out.rfind("-55909:", 0), 0u) << r.out;
+  EXPECT_TRUE(r.log.empty());
+}
+#endif
+
+}  // namespace
