@@ -23,6 +23,17 @@ bool equal_nocase(const char* a, const char* b) {
 
 bool forbidden(unsigned char c) { return c <= 32 || c >= 0x80 || std::strchr("\"*+,;<=>?[]|", c); }
 
+// A directory separator after the last dot means there is no extension. On
+// Windows only the backslash counts here; on POSIX the slash, which names
+// directories there, counts as well.
+bool ends_extension(char c) {
+#ifdef _WIN32
+  return c == '\\';
+#else
+  return plat_is_separator(c);
+#endif
+}
+
 void set_default_target(const char* base) {
   if (build_settings.target_name.empty())
     build_settings.target_name.assign(base, extension_of(base));
@@ -35,7 +46,7 @@ std::size_t extension_of(const char* name) {
   const char* dot = std::strrchr(name, '.');
   if (!dot) return end;
   for (const char* p = dot + 1; *p; ++p)
-    if (plat_is_separator(*p)) return end;
+    if (ends_extension(*p)) return end;
   return static_cast<std::size_t>(dot - name);
 }
 
@@ -95,16 +106,19 @@ int add_input_file(const char* path) {
 
 void preprocess_source(const char* path, std::size_t ext) {
   build_state& s = build_settings;
-  // The current-file slot: pushed for this run only, so a later option or
-  // file takes the same position.
-  push_arg(s.preprocessor_args, path);
+  // The current-file slot: the position right after the options met so far,
+  // set for this run only, so a later option or file takes the same position.
+  // It lies beyond the vector's capacity for options, so it always fits.
+  arg_vector& pre = s.preprocessor_args;
+  pre.words[pre.count++] = path;
+  pre.words[pre.count] = nullptr;
   s.vq_seen = s.compile_needed = s.link_needed = true;
   if (!s.logo_shown) {
     show_logo();
     s.logo_shown = true;
   }
-  if (run_tool(s.preprocessor_args, 0) != 0) s.preprocess_failed = true;
-  s.preprocessor_args.words[--s.preprocessor_args.count] = nullptr;
+  if (run_tool(pre, 0) != 0) s.preprocess_failed = true;
+  pre.words[--pre.count] = nullptr;
 
   std::string generated(path, ext);
   generated += ".c";

@@ -9,6 +9,14 @@
 
 namespace {
 
+// A slash after the last dot ends the extension only where it names
+// directories: on POSIX. On Windows only the backslash does.
+#ifdef _WIN32
+const char* const kSlashExtension = ".x/name";
+#else
+const char* const kSlashExtension = "";
+#endif
+
 TEST(Extensions, PositionAndClass) {
   struct {
     const char* name;
@@ -18,7 +26,7 @@ TEST(Extensions, PositionAndClass) {
       {"a.c", ".c", EXT_C},          {"A.C", ".C", EXT_C},        {"x.cpp", ".cpp", EXT_CPP},
       {"m.DEF", ".DEF", EXT_DEF},    {"a.VQ", ".VQ", EXT_VQ},     {"l.lib", ".lib", EXT_LIB},
       {"o.Obj", ".Obj", EXT_OBJ},    {"r.rc", ".rc", EXT_RC},     {"a.b.c", ".c", EXT_C},
-      {"dir.x\\name", "", EXT_OTHER}, {"dir.x/name", "", EXT_OTHER}, {"noext", "", EXT_OTHER},
+      {"dir.x\\name", "", EXT_OTHER}, {"dir.x/name", kSlashExtension, EXT_OTHER}, {"noext", "", EXT_OTHER},
       {"a.", ".", EXT_OTHER},        {"a.cc", ".cc", EXT_OTHER},  {"a.vqx", ".vqx", EXT_OTHER},
       {"", "", EXT_OTHER},
   };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -200,6 +201,19 @@ TEST_F(ParseTest, SettingsChangedByOptions) {
   EXPECT_EQ(build_settings.target_name, "first");
   ASSERT_EQ(run({"a.c", "-o", "out.exe"}, {}), kParsed);
   EXPECT_EQ(build_settings.target_name, "out.exe");
+}
+
+TEST_F(ParseTest, PreprocessorOptionsFillTheirCapacityAndTheFileStillFits) {
+  std::string options;
+  for (int i = 0; i < 128; ++i) options += "-g ";
+  EXPECT_EQ(run({"@$Dopts"}, {{"opts", options + "a.vq"}}), kParsed);
+  ASSERT_EQ(started_tools.size(), 2u);
+  EXPECT_EQ(std::count(started_tools[0].begin(), started_tools[0].end(), ' '), 129);  // path, 128 options, file
+  EXPECT_EQ(started_tools[0].substr(started_tools[0].size() - 8), " -g a.vq");
+  EXPECT_EQ(build_settings.preprocessor_args.count, 129);  // the file's slot is free again
+  // A 129th option is one too many, before or after a file.
+  EXPECT_EQ(run({"@$Dopts"}, {{"opts", options + "a.vq -g"}}), 1);
+  EXPECT_EQ(messages, std::vector<std::string>{"-55930"});
 }
 
 TEST_F(ParseTest, FailingPreprocessorIsReportedAtTheEndOfEachVector) {
