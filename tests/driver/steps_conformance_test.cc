@@ -17,8 +17,9 @@ std::string joined(const lines& v) {
   return out;
 }
 
-// -dcmdl shows every tool's words as the driver holds them, each followed by
-// a blank: the expanded templates keep their inner blanks there.
+// What a run prints: -dcmdl shows every tool's words as the driver holds
+// them, each followed by a blank (the expanded templates keep their inner
+// blanks there); the version line comes once, before the first .vq file.
 struct transcript_case {
   const char* name;
   lines args;
@@ -46,6 +47,7 @@ const transcript_case transcript_cases[] = {
     {"version run shows its two words and no version line", {"-dcmdl", "-nowarn", "-v"},
      "$I$Slib$Svexac -V \n"
      "fake vexac version\n"},
+    {"-n after the first source comes too late", {"-e", "a.vq", "-n", "b.vq"}, "ORVANT-VEXA Version 7.20.TE1  \n"},
 };
 
 TEST_F(DriverTest, CommandTranscripts) {
