@@ -44,29 +44,40 @@ std::size_t format_message(const char* format, const char* text, bool has_number
       continue;
     }
     // Rebuild the conversion from the parts we accept, with bounded numbers.
-    char spec[32] = "%";
-    std::size_t sl = 1;
+    char flags[8] = "";
+    std::size_t fl = 0;
     while (is_one_of(*f, "-+ #0")) {
-      if (sl < 8) spec[sl++] = *f;
+      if (fl < sizeof flags - 1 && !std::strchr(flags, *f)) flags[fl++] = *f, flags[fl] = '\0';
       ++f;
     }
-    auto digits = [&](bool keep) {
+    char sizes[16] = "";
+    std::size_t zl = 0;
+    auto digits = [&]() {
       int value = 0, count = 0;
       while (*f >= '0' && *f <= '9') {
         if (value < 1000) value = value * 10 + (*f - '0');
         ++f, ++count;
       }
-      if (keep && count) sl += static_cast<std::size_t>(std::snprintf(spec + sl, sizeof spec - sl, "%d", value > 999 ? 999 : value));
+      if (count) zl += static_cast<std::size_t>(std::snprintf(sizes + zl, sizeof sizes - zl, "%d", value > 999 ? 999 : value));
     };
-    digits(true);
+    digits();
     if (*f == '.') {
-      spec[sl++] = '.';
+      sizes[zl++] = '.';
       ++f;
-      digits(true);
+      digits();
     }
     while (is_one_of(*f, "hlLqjzt")) ++f;
     char conv = *f;
     if (conv) ++f;
+    // Only the flags a conversion defines are passed on, so no file text can
+    // make the C library's behaviour undefined.
+    const char* allowed = conv == 's' ? "-" : is_one_of(conv, "di") ? "-+ 0" : conv == 'u' ? "-0" : "-#0";
+    char spec[32] = "%";
+    std::size_t sl = 1;
+    for (std::size_t i = 0; i < fl; ++i)
+      if (std::strchr(allowed, flags[i])) spec[sl++] = flags[i];
+    std::memcpy(spec + sl, sizes, zl);
+    sl += zl;
     char piece[1100];
     int n = 0;
     if (conv == 's') {

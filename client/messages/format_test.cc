@@ -31,6 +31,11 @@ TEST(FormatMessage, OneStringAndOneNumberAtMost) {
       {"100%% %ld %lld %hs", "t", true, 7, "100% 7  t"},
       {"%s", nullptr, false, 0, ""},
       {"trailing %", "x", false, 0, "trailing "},
+      // Flags a conversion does not define are dropped, never passed to the C library.
+      {"%#+ 05s|", "ab", false, 0, "   ab|"},
+      {"%#d", nullptr, true, 7, "7"},
+      {"%#x", nullptr, true, 255, "0xff"},
+      {"%+05d", nullptr, true, 42, "+0042"},
       {"%99999999999d", nullptr, true, 1, nullptr},
   };
   for (const Case& c : cases) {
