@@ -119,11 +119,14 @@ const parse_case parse_cases[] = {
      "vexac a.vq | vexamf a.c | vexac -nowarn -Iinc b.vq | vexamf b.c"},
     {{"-G", "-g", "-P", "x.vq"}, {}, kParsed, {}, "x.c", "x.c", "", "vexac -G -g -P x.vq | vexamf x.c"},
     {{"-ansi", "-v"}, {}, 0, {}, nullptr, nullptr, nullptr, "vexac -V"},
+    {{"-p", "x.vq"}, {}, kParsed, {}, "x.c", "x.c", "", "vexac x.vq | vexamf x.c"},  // unlike -P, not passed
     // Name files: words are files, whatever they look like.
     {{"-f", "$Dnames"}, {{"names", "  -x\ta.obj\r\nb.c\v\fc.obj\n"}}, kParsed, {}, "b.c", "a.obj b.c c.obj", "-x",
      nullptr},
     {{"-f", "$Dnames"}, {{"names", "a.obj b.c,c.obj"}}, 1, {"-55905:b.c,c.obj"}, nullptr, nullptr, nullptr, nullptr},
     {{"-f", "$Dmissing"}, {}, 1, {"-55925:$Dmissing"}, nullptr, nullptr, nullptr, nullptr},
+    {{"-f", "$Dnames"}, {{"names", std::string("a.obj b\0c.obj", 13)}}, 1, {"-55905:b"}, nullptr, "a.obj", nullptr,
+     nullptr},
     // Command files.
     {{"@$Dcmd"}, {{"cmd", "prog.vq\r\n"}}, kParsed, {}, "prog.c", "prog.c", "", "vexac prog.vq | vexamf prog.c"},
     {{"@$Dcmd"}, {{"cmd", " ,\t\n\n, "}}, kParsed, {}, "", "", "", ""},
