@@ -1,0 +1,123 @@
+// End-to-end checks of the command line and the build flow as the process
+// shows them: which tools run with which words, the messages printed and the
+// exit status, for option lists, command files, name files and choices.
+#include <gtest/gtest.h>
+
+#include "tests/driver/e2e_support.h"
+
+namespace {
+
+using lines = std::vector<std::string>;
+
+std::string joined(const lines& v) {
+  std::string out;
+  for (const auto& s : v) out += s + "\n";
+  return out;
+}
+
+const char* const MS_COMPILE = "cl.exe <-c> <-I$I\\incl\\vexa> </D_X86_> </D_CONSOLE> </MD> </DWIN32>";
+
+std::string ms(const std::string& words) { return std::string(MS_COMPILE) + " " + words; }
+
+std::string many(const std::string& word, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += word + " ";
+  return out;
+}
+
+struct flow_case {
+  const char* name;
+  lines args;
+  std::map<std::string, std::string> files;
+  std::string fail;  // VEXA_FAKE_FAIL
+  int status;
+  lines log;
+  lines output;  // texts the output must hold, in this order
+  const char* response_name;  // null: not checked
+  const char* response;
+};
+
+const flow_case flow_cases[] = {
+    {"compiler list closed by its file", {"-n", "-cc", "-O2", "-Zi", "prog.c"}, {}, "", 0,
+     {ms("<-O2> <-Zi> <prog.c>"), "link.exe <@prog.lnk>"}, {}, nullptr, nullptr},
+    {"-c in the compiler list means compile only", {"-n", "-cc", "-c", "x.c"}, {}, "", 0, {ms("<x.c>")}, {}, nullptr,
+     nullptr},
+    {"-o in the linker list is passed alone, its word dropped", {"-n", "-l", "-o", "x.exe", "y.obj"}, {}, "", 0,
+     {"link.exe <@y.lnk>"}, {}, "y.lnk",
+     " -OUT:y.exe -MAP -SUBSYSTEM:CONSOLE -o y.obj $I\\lib\\vexrunt.lib \n"
+     "netapi32.lib wsock32.lib user32.lib winmm.lib \n"},
+    {"upper-case letters act like lower-case ones", {"-N", "-O", "x", "-C", "a.c"}, {}, "", 0, {ms("<a.c>")}, {},
+     nullptr, nullptr},
+    {"a later -o renames the target", {"-n", "a.obj", "-o", "b"}, {}, "", 0, {"link.exe <@b.lnk>"}, {}, "b.lnk",
+     " -OUT:b.exe -MAP -SUBSYSTEM:CONSOLE a.obj $I\\lib\\vexrunt.lib \n"
+     "netapi32.lib wsock32.lib user32.lib winmm.lib \n"},
+    {"choices in any case and by abbreviation", {"-n", "-Target:DLL", "-cpu:M", "-c", "x.c"}, {}, "", 0,
+     {"cl.exe <-c> <-I$I\\incl\\vexa> </D_MIPS_> </D_CONSOLE> </MD> </DWIN32> <x.c>"}, {}, nullptr, nullptr},
+    {"a list left waiting by a command file", {"-n", "@cmd.txt", "x.obj"}, {{"cmd.txt", "-cc\n"}}, "", 1, {},
+     {"-55900:"}, nullptr, nullptr},
+    {"an @ word closes the list, which still waits", {"-n", "-cc", "@cmd.txt"}, {{"cmd.txt", "-O2 x.obj"}}, "", 1, {},
+     {"-55900:"}, nullptr, nullptr},
+    {"a list option right after another", {"-n", "-cc", "-l", "x.obj"}, {}, "", 1, {}, {"-55900:"}, nullptr, nullptr},
+    {"a file of the wrong class in a list", {"-n", "-cc", "-O2", "prog.obj"}, {}, "", 1, {}, {"-55902:", "prog.obj"},
+     nullptr, nullptr},
+    {"-f in the linker list", {"-n", "-l", "-f", "names.txt"}, {{"names.txt", "a.obj"}}, "", 1, {},
+     {"-55902:", "-f"}, nullptr, nullptr},
+    {"-f in the compiler list closes it but leaves it waiting", {"-n", "-cc", "-f", "names.txt"},
+     {{"names.txt", "a.obj"}}, "", 1, {}, {"-55900:"}, nullptr, nullptr},
+    {"run-time library of the other family", {"-rt:t", "x.obj"}, {}, "", 1, {}, {"-55906:"}, nullptr, nullptr},
+    {"-we after a console subsystem", {"-ss:c", "-we", "x.obj"}, {}, "", 1, {}, {"-55907:"}, nullptr, nullptr},
+    {"-we after -wd", {"-wd", "-we", "x.obj"}, {}, "", 1, {}, {"-55919:"}, nullptr, nullptr},
+    {"both families", {"-bc", "-mc", "x.obj"}, {}, "", 1, {}, {"-55917:"}, nullptr, nullptr},
+    {"a second machine type", {"-pi", "-pm", "x.obj"}, {}, "", 1, {}, {"-55903:"}, nullptr, nullptr},
+    {"an @ without a name", {"@"}, {}, "", 1, {}, {"-55929:"}, nullptr, nullptr},
+    {"-lm and -mm are reported and the run goes on", {"-n", "-lm", "-mm", "x.obj"}, {}, "", 0, {"link.exe <@x.lnk>"},
+     {"-55910:", "-lm", "-55910:", "-mm"}, nullptr, nullptr},
+    {"a failing preprocessor is reported at the end of each vector", {"-n", "a.vq", "@more.txt"},
+     {{"more.txt", "b.vq"}}, "vexac=1", 1, {"vexac <a.vq>", "vexamf <a.c>", "vexac <b.vq>", "vexamf <b.c>"},
+     {"-55922:", "-55922:"}, nullptr, nullptr},
+    {"command files naming each other", {"-n", "@a.txt"}, {{"a.txt", "x.obj @b.txt"}, {"b.txt", "@a.txt"}}, "", 1, {},
+     {"-55909:", "a.txt"}, nullptr, nullptr},
+    {"a command file too long", {"@big.txt"}, {{"big.txt", std::string(65535, ' ')}}, "", 1, {},
+     {"-55932:", "big.txt"}, nullptr, nullptr},
+    {"a command file at the limit", {"-n", "@full.txt", "x.obj"}, {{"full.txt", std::string(65534, ',')}}, "", 0,
+     {"link.exe <@x.lnk>"}, {}, nullptr, nullptr},
+    {"name-file words are files even with a dash", {"-n", "-f", "names.txt"}, {{"names.txt", "-x\r\nx.obj\n"}}, "",
+     0, {"link.exe <@x.lnk>"}, {}, "x.lnk",
+     " -OUT:x.exe -MAP -SUBSYSTEM:CONSOLE x.obj -x $I\\lib\\vexrunt.lib \n"
+     "netapi32.lib wsock32.lib user32.lib winmm.lib \n"},
+    {"a zero byte in a name-file word", {"-n", "-f", "names.txt"}, {{"names.txt", std::string("x.obj a\0b.c", 11)}},
+     "", 1, {}, {"-55905:"}, nullptr, nullptr},
+    {"a name with a byte above 0x7f", {"-n", "caf\xe9.c"}, {}, "", 1, {}, {"-55905:"}, nullptr, nullptr},
+    {"preprocessor options fill their capacity, the file still fits", {"-n", "@opts.txt", "-e", "a.vq"},
+     {{"opts.txt", many("-g", 128)}}, "", 0, {"vexac " + many("<-g>", 128) + "<a.vq>", "vexamf <a.c>"}, {}, nullptr,
+     nullptr},
+    {"one preprocessor option too many", {"-n", "@opts.txt", "-g"}, {{"opts.txt", many("-g", 128)}}, "", 1, {},
+     {"-55930:"}, nullptr, nullptr},
+};
+
+TEST_F(DriverTest, CommandLinesThroughTheWholeFlow) {
+  for (const auto& c : flow_cases) {
+    for (const auto& [name, text] : c.files) write(name, text);
+    if (c.response_name) std::filesystem::remove(work_ / c.response_name);
+    env = {{"VEXA_FAKE_FAIL", c.fail}};
+    vexa_run r = run(c.args);
+    lines expected;
+    for (const auto& l : c.log) expected.push_back(expand(l));
+    EXPECT_EQ(r.status, c.status) << c.name << "\n" << r.out;
+    EXPECT_EQ(joined(r.log), joined(expected)) << c.name;
+    std::size_t at = 0;
+    for (const auto& text : c.output) {
+      std::size_t found = r.out.find(text, at);
+      EXPECT_NE(found, std::string::npos) << c.name << ": no \"" << text << "\" in\n" << r.out;
+      if (found != std::string::npos) at = found + text.size();
+    }
+    if (c.output.empty() && c.status == 0) {
+      EXPECT_EQ(r.out, "") << c.name;
+    }
+    if (c.response_name) {
+      EXPECT_EQ(read(c.response_name), expand(c.response)) << c.name;
+    }
+  }
+}
+
+}  // namespace
