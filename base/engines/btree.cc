@@ -29,11 +29,16 @@ IObject* BtreeNode::putValue(IObject* o) {
 }
 
 int BtreeNode::cmp(const IObject* other) const {
-  if (other && other->GetRuntimeClass() == &classBtreeNode) {
-    const IObject* v = static_cast<const BtreeNode*>(other)->obj;
-    if (v) return obj->cmp(v);
+  const bool plainNode = other && other->GetRuntimeClass() == &classBtreeNode;
+  const IObject* v = plainNode ? static_cast<const BtreeNode*>(other)->obj : nullptr;
+  if (!obj) {
+    // An element cleared with putValue(nullptr) sorts like an association
+    // without a key: equal to null (or to another node without an element)
+    // and below everything else.
+    const IObject* x = plainNode ? v : other;
+    return x ? -1 : 0;
   }
-  return obj->cmp(other);
+  return obj->cmp(v ? v : other);
 }
 
 void BtreeNode::clear(int state) {
@@ -144,7 +149,6 @@ IObject* Btree::add(IObject* o) {
     throw;
   }
   if (!cd.duplicate) incrElementCount();
-  cd.workNode = nullptr;
   return o;
 }
 
@@ -248,11 +252,7 @@ IObject* Btree::remove(const IObject* key) {
   cd.removed = nullptr;
   cd.workNode = nullptr;
   root = removeIt(root);
-  IObject* r = cd.removed;
-  if (r) decrElementCount();
-  cd.removed = nullptr;
-  cd.key = nullptr;
-  return r;
+  return cd.removed;
 }
 
 BtreeNode* Btree::removeIt(BtreeNode* p) {
@@ -270,9 +270,12 @@ BtreeNode* Btree::removeIt(BtreeNode* p) {
     p->right = removeIt(p->right);
     return cd.heightChanged ? removedRight(p) : p;
   }
+  // The count follows the nodes, so a node whose element was cleared with
+  // putValue(nullptr) still leaves the count when it goes.
+  decrElementCount();
   cd.workNode = p;
   cd.removed = p->obj;
-  cd.removed->newRef();
+  if (cd.removed) cd.removed->newRef();
   BtreeNode* replacement;
   if (!p->right) {
     replacement = p->left;
@@ -397,6 +400,7 @@ IObject* removeOne(IObject* e, void* tree) {
 // Callback of deepCopyFrom: adds a copy of one element; a non-null result
 // (the element whose copy failed) stops the walk.
 IObject* addCopy(IObject* e, void* tree) {
+  if (!e) return nullptr;  // a node whose element was cleared: nothing to copy
   IObject* c = e->copyObject();
   if (!c) return e;
   IObject* added;

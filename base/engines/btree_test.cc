@@ -567,4 +567,96 @@ TEST(BtreeNodes, CreateAndCompare) {
   three->delRef();
 }
 
+// A node whose element was cleared with putValue(nullptr) compares like an
+// association without a key: equal to null and below everything else.
+TEST(BtreeNodes, NodeWithoutElementComparesWithoutCrashing) {
+  Integer* five = Integer::create(5);
+  BtreeNode* empty = BtreeNode::create(five);
+  EXPECT_EQ(empty->putValue(nullptr), nullptr);
+  EXPECT_EQ(refCountOf(five), 1);
+  BtreeNode* emptyToo = BtreeNode::create(five);
+  emptyToo->putValue(nullptr);
+  BtreeNode* full = BtreeNode::create(five);
+  IdentityBtreeNode* ident = IdentityBtreeNode::create(five);
+
+  struct Row {
+    const char* what;
+    const BtreeNode* node;
+    const IObject* other;
+    int expect;
+  };
+  const Row rows[] = {
+      {"empty vs null", empty, nullptr, 0},
+      {"empty vs key", empty, five, -1},
+      {"empty vs node with element", empty, full, -1},
+      {"empty vs node without element", empty, emptyToo, 0},
+      {"empty vs identity node", empty, ident, -1},
+      {"element vs node without element", full, empty, 1},  // Integer vs a non-Integer
+  };
+  for (const Row& r : rows) EXPECT_EQ(r.node->cmp(r.other), r.expect) << r.what;
+  for (BtreeNode* n : {empty, emptyToo, full, static_cast<BtreeNode*>(ident)}) n->delRef();
+  EXPECT_EQ(refCountOf(five), 1);
+  five->delRef();
+}
+
+IObject* clearElementOne(IObject* node, void*) {
+  BtreeNode* n = static_cast<BtreeNode*>(node);
+  if (valueOf(n->value()) == 1) n->putValue(nullptr);
+  return nullptr;
+}
+
+TEST_F(BtreeTest, TreeWithAClearedElementStaysUsable) {
+  for (int v : {1, 2, 3}) {
+    Probe* p = Probe::create(v);
+    tree->add(p);
+    p->delRef();
+  }
+  // Clear the smallest element, so that the order stays valid.
+  BtreeWalker* w = BtreeWalker::create(clearElementOne, BTInorder);
+  w->walkNodes(tree, BTInorder, nullptr);
+  w->delRef();
+  EXPECT_EQ(Probe::live, 2);
+
+  Probe* one = Probe::create(1);
+  EXPECT_EQ(tree->find(one), nullptr);
+  EXPECT_EQ(tree->includes(nullptr), 0);  // the node is found, but holds nothing
+
+  Btree* copy = static_cast<Btree*>(tree->copyObject());
+  EXPECT_EQ(copy->size(), 2);  // no node is made for the missing element
+  copy->delRef();
+  Btree* deep = static_cast<Btree*>(tree->deepCopy());
+  ASSERT_NE(deep, nullptr);
+  EXPECT_EQ(inorder(deep), (std::vector<int>{2, 3}));
+  deep->delRef();
+
+  EXPECT_EQ(tree->remove(nullptr), nullptr);
+  EXPECT_EQ(tree->size(), 2);  // the node went, so the count follows
+  EXPECT_EQ(shapeOf(tree), "2(1)[-,3(0)]");
+  EXPECT_EQ(btreetest::avlError(tree), "");
+  one->delRef();
+}
+
+// The operation's working record is left as the steps leave it.
+TEST_F(BtreeTest, ChangeDataAfterAddAndRemove) {
+  Integer* a = Integer::create(1);
+  Integer* b = Integer::create(1);
+  tree->add(a);
+  const auto& cd = TreePeek::change(tree);
+  EXPECT_EQ(cd.workNode, TreePeek::root(tree));
+  EXPECT_EQ(cd.key, a);
+  EXPECT_EQ(cd.duplicate, 0);
+  tree->add(b);
+  EXPECT_EQ(cd.workNode, nullptr);  // the duplicate's node was destroyed
+  EXPECT_EQ(cd.key, b);
+  EXPECT_EQ(cd.duplicate, 1);
+  IObject* r = tree->remove(b);
+  EXPECT_EQ(r, a);
+  EXPECT_EQ(cd.removed, a);
+  EXPECT_EQ(cd.key, b);
+  EXPECT_EQ(cd.workNode, nullptr);
+  r->delRef();
+  a->delRef();
+  b->delRef();
+}
+
 }  // namespace

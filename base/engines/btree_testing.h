@@ -20,6 +20,7 @@ struct NodePeek : BtreeNode {
 struct TreePeek : Btree {
   static BtreeNode* root(const Btree* t) { return (t->*(&TreePeek::rootNode))(); }
   static int lastCmp(const Btree* t) { return (t->*(&TreePeek::getChangeData))().lastCmp; }
+  static const ChangeData& change(const Btree* t) { return (t->*(&TreePeek::getChangeData))(); }
 };
 
 /// Shape of the subtree `n` in pre-order: "label(balance)" for a leaf,

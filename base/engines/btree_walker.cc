@@ -15,25 +15,13 @@ BtreeWalker* BtreeWalker::create(DoFunc fn, BTWalkOrder walkOrder) {
 
 IObject* BtreeWalker::walk(const Btree* tree, BTWalkOrder walkOrder,
                            IObject* data) const {
-  return runWalk(tree, walkOrder, data, 0);
+  nodesMode = 0;
+  return doWalk(tree, walkOrder, data);
 }
 
 IObject* BtreeWalker::walkNodes(const Btree* tree, BTWalkOrder walkOrder,
                                 IObject* data) const {
-  return runWalk(tree, walkOrder, data, 1);
-}
-
-// Sets the visiting mode for one walk and gives the previous mode back when
-// the walk ends, so a nested walk with the same walker in the other mode does
-// not change what the enclosing walk hands its callback.
-IObject* BtreeWalker::runWalk(const Btree* tree, BTWalkOrder walkOrder,
-                              IObject* data, int mode) const {
-  struct Restore {
-    int& field;
-    int saved;
-    ~Restore() { field = saved; }
-  } restore{nodesMode, nodesMode};
-  nodesMode = mode;
+  nodesMode = 1;
   return doWalk(tree, walkOrder, data);
 }
 
@@ -76,8 +64,17 @@ IObject* BtreeWalker::doWalkPostorder(const BtreeNode* n, IObject* data) const {
   return doWalkApply(n, data);
 }
 
+// The callback may start a nested walk with this same walker in the other
+// mode; the mode is given back after every visit (also when the callback
+// throws), so the enclosing walk keeps handing its callback what it began
+// with.
 IObject* BtreeWalker::doWalkApply(const BtreeNode* node, IObject* data) const {
   if (!walkFunc) return nullptr;
+  struct Restore {
+    int& field;
+    int saved;
+    ~Restore() { field = saved; }
+  } restore{nodesMode, nodesMode};
   IObject* arg = nodesMode ? const_cast<BtreeNode*>(node) : node->obj;
   return walkFunc(arg, data);
 }

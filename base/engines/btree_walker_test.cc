@@ -148,6 +148,13 @@ IObject* nestedStep(IObject* e, void* d) {
   return e;  // inner walk: stops at its first element
 }
 
+// Runs the protected whole-walk step, which uses the mode last set.
+struct WalkerPeek : BtreeWalker {
+  static IObject* run(const BtreeWalker* w, const Btree* t, BTWalkOrder o, IObject* d) {
+    return (w->*(&WalkerPeek::doWalk))(t, o, d);
+  }
+};
+
 TEST_F(WalkerTest, NestedWalksKeepTheirOwnResultAndMode) {
   Btree* inner = treeOf({10, 20});
   BtreeWalker* w = BtreeWalker::create(nestedStep, BTInorder);
@@ -155,6 +162,10 @@ TEST_F(WalkerTest, NestedWalksKeepTheirOwnResultAndMode) {
   EXPECT_EQ(w->walkNodes(tree, BTInorder, reinterpret_cast<IObject*>(&n)), nullptr);
   EXPECT_EQ(n.outer, (std::vector<int>{1, 2, 3, 4, 5, 6, 7}));
   EXPECT_EQ(n.innerStops, 7);
+  // The outermost walk leaves its own mode in place: nodes again.
+  n.outer.clear();
+  EXPECT_EQ(WalkerPeek::run(w, tree, BTPreorder, reinterpret_cast<IObject*>(&n)), nullptr);
+  EXPECT_EQ(n.outer, (std::vector<int>{4, 2, 1, 3, 6, 5, 7}));
   w->delRef();
   inner->delRef();
 }

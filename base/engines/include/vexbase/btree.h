@@ -39,7 +39,9 @@ class VEXBASE_API BtreeNode : public IObject {
   IObject* putValue(IObject* o);
 
   /// Compares this node's element with `other`: against `other`'s element
-  /// when `other` is exactly a BtreeNode, else against `other` itself.
+  /// when `other` is exactly a BtreeNode holding one, else against `other`
+  /// itself. A node without an element is equal to null (and to another
+  /// node without one) and below everything else.
   int cmp(const IObject* other) const override;
   /// Drops the element; children and balance stay.
   void clear(int state) override;
@@ -203,9 +205,6 @@ class VEXBASE_API BtreeWalker : public IObject {
   IObject* doWalkApply(const BtreeNode* node, IObject* data) const;
 
  private:
-  IObject* runWalk(const Btree* tree, BTWalkOrder walkOrder, IObject* data,
-                   int mode) const;
-
   DoFunc walkFunc;
   mutable int nodesMode;
   BTWalkOrder order;
