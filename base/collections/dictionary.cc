@@ -16,9 +16,13 @@ using vexbase::Ref;
 namespace {
 
 // The tree holds associations; anything else found in it (put there
-// through associations()) is treated as absent.
+// through associations()) is treated as absent. Exact associations, the
+// only kind add stores, are recognised without walking the class chain.
 Association* asAssociation(IObject* e) {
-  if (e == nullptr || e->isKindOf(&Association::classAssociation) == 0) return nullptr;
+  if (e == nullptr) return nullptr;
+  if (e->GetRuntimeClass() != &Association::classAssociation &&
+      e->isKindOf(&Association::classAssociation) == 0)
+    return nullptr;
   return static_cast<Association*>(e);
 }
 
@@ -85,16 +89,9 @@ Dictionary::Dictionary() = default;
 
 Dictionary::~Dictionary() { Dictionary::clear(0); }
 
-// The tree is made by dataInit, which reports a failure to make it by
-// leaving the dictionary without one; create then passes the failure on.
-Dictionary* Dictionary::create() {
-  auto* d = static_cast<Dictionary*>(newObject(&classDictionary));
-  if (d->tree() == nullptr) {
-    d->delRef();
-    throw createFailed;
-  }
-  return d;
-}
+// The tree is made by dataInit; a failure to make it destroys the half-made
+// dictionary inside object creation, and create throws createFailed.
+Dictionary* Dictionary::create() { return static_cast<Dictionary*>(newObject(&classDictionary)); }
 
 Btree* Dictionary::tree() const { return static_cast<Btree*>(getContents()); }
 
@@ -105,16 +102,11 @@ Btree* Dictionary::newTree() const {
   return t;
 }
 
-// dataInit runs inside object creation, which must not throw: a tree that
-// cannot be made leaves the dictionary without one and answers 0.
+// The new tree is made before the old one is dropped, so a createFailed from
+// making it passes to the caller with the dictionary unchanged.
 int Dictionary::dataInit() {
   if (AbSet::dataInit() == 0) return 0;
-  delContents();
-  try {
-    setContents(Btree::create());
-  } catch (IObjectError) {
-    return 0;
-  }
+  setContents(Btree::create());
   return tree() != nullptr ? 1 : 0;
 }
 
@@ -283,23 +275,16 @@ IdentityDictionary::IdentityDictionary() = default;
 IdentityDictionary::~IdentityDictionary() = default;
 
 IdentityDictionary* IdentityDictionary::create() {
-  auto* d = static_cast<IdentityDictionary*>(newObject(&classIdentityDictionary));
-  if (d->tree() == nullptr) {
-    d->delRef();
-    throw createFailed;
-  }
-  return d;
+  return static_cast<IdentityDictionary*>(newObject(&classIdentityDictionary));
 }
 
+// Replaces the plain tree that Dictionary's dataInit made by an identity
+// tree; a createFailed from making it passes on, leaving no tree.
 int IdentityDictionary::dataInit() {
   if (Dictionary::dataInit() == 0) return 0;
   delContents();
-  IdentityBtree* t = nullptr;
-  try {
-    t = IdentityBtree::create();
-  } catch (IObjectError) {
-    return 0;
-  }
+  IdentityBtree* t = IdentityBtree::create();
+  if (t == nullptr) return 0;
   t->putCmpFunc(identityKeyCmp);
   setContents(t);
   return 1;

@@ -471,6 +471,44 @@ TEST(Dictionary, WithoutATreeEveryOperationAnswersEmpty) {
   EXPECT_EQ(d->atGet(k.get()), v.get());
 }
 
+// dataInit makes a new tree: a failure to make it reaches the caller. A
+// plain dictionary makes the new tree before dropping the old one; an identity
+// dictionary drops the plain tree it made first and is left without one.
+TEST(Dictionary, DataInitPassesCreationFailuresOn) {
+  struct Case {
+    const char* name;
+    bool identity;
+    unsigned long failAt;
+    long sizeAfter;
+  };
+  const Case cases[] = {
+      {"plain tree", false, 1, 1},
+      {"plain tree of an identity dictionary", true, 1, 1},
+      {"identity tree", true, 2, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto k = num(1), v = num(2);
+    Ref<Dictionary> d = c.identity ? Ref<Dictionary>(idDict().get()) : dict();
+    d->atPut(k.get(), v.get());
+    vexbaseFailCreateAt(c.failAt, false);
+    try {
+      d->dataInit();
+      ADD_FAILURE() << "no createFailed";
+    } catch (IObjectError e) {
+      EXPECT_EQ(e, createFailed);
+    }
+    vexbaseFailCreateAt(0, false);
+    EXPECT_EQ(d->size(), c.sizeAfter);
+    EXPECT_EQ(refCountOf(k.get()), c.sizeAfter + 1);
+    EXPECT_EQ(d->dataInit(), 1);
+    EXPECT_EQ(d->size(), 0);
+    EXPECT_EQ(refCountOf(v.get()), 1);
+    d->atPut(k.get(), v.get());
+    EXPECT_EQ(d->atGet(k.get()), v.get());
+  }
+}
+
 TEST(Dictionary, ClassRecords) {
   auto d = dict();
   auto id = idDict();
