@@ -310,17 +310,18 @@ IObject* GrowArray::eachDo(DoFunc fn, void* data) const {
   GrowArray* a = self();
   GrowArrayNode* const startBlock = curBlock;
   const long startIndex = curIndex;
-  // The cursor is set to each element before its callback and so is back in
-  // place after it, whatever the callback indexed or searched. Stepping
-  // along the blocks is the forward cursor move of both the growable array
-  // and the ordered collection, whose blocks never hold gaps.
-  for (GrowArrayNode* b = a->count ? firstBlock : nullptr; b; b = b->next) {
-    for (long i = 0; i < b->used; ++i) {
-      a->curBlock = b;
-      a->curIndex = i;
-      if (IObject* r = fn(b->slots[i], data))
+  // The walk steps with the virtual positionAtNext, so a subclass's cursor
+  // moves decide the order. The cursor is put back on each element after its
+  // callback, so the callback may itself index or search this array.
+  if (a->positionAtFirst()) {
+    do {
+      GrowArrayNode* const atBlock = a->curBlock;
+      const long atIndex = a->curIndex;
+      if (IObject* r = fn(a->get(), data))
         return r;
-    }
+      a->curBlock = atBlock;
+      a->curIndex = atIndex;
+    } while (a->positionAtNext());
   }
   a->curBlock = startBlock;
   a->curIndex = startIndex;

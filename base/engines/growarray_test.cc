@@ -55,6 +55,24 @@ struct Visit {
   }
 };
 
+// An application array whose forward cursor move skips every other
+// element: walks built on the cursor must follow it.
+class EveryOther : public GrowArray {
+  VEXBASE_DECLARE_CLASS(EveryOther)
+  static EveryOther* create(long n) {
+    auto* a = static_cast<EveryOther*>(newObject(&classEveryOther));
+    a->initialize(n);
+    return a;
+  }
+
+protected:
+  EveryOther() = default;
+  int positionAtNext() override { return GrowArray::positionAtNext() && GrowArray::positionAtNext(); }
+};
+VEXBASE_IMPLEMENT_CREATABLE_CLASS(EveryOther, GrowArray);
+
+int isOdd(IObject* e, void*) { return static_cast<Integer*>(e)->getValue() % 2; }
+
 }  // namespace
 
 // --- blocks -----------------------------------------------------------------------
@@ -352,6 +370,24 @@ TEST(GrowArray, EachDoSurvivesCallbacksThatIndexButReverseDoDoesNot) {
   a->reverseDo(Visit::fn, &r);
   // The callback moved the cursor to element 0, where the backward walk ends.
   EXPECT_EQ(r.seen, (std::vector<IObject*>{pool[4]}));
+}
+
+TEST(GrowArray, EachDoStepsWithTheVirtualCursorMove) {
+  IntegerPool pool(7);
+  auto a = Ref<EveryOther>::adopt(EveryOther::create(3));
+  for (Integer* e : pool.items)
+    a->add(e);
+  a->atGet(5);
+  Visit v;
+  EXPECT_EQ(a->eachDo(Visit::fn, &v), nullptr);
+  EXPECT_EQ(v.seen, (std::vector<IObject*>{pool[0], pool[2], pool[4], pool[6]}));
+  EXPECT_EQ(P::cursorPosition(a.get()), 5) << "the cursor is put back after the walk";
+  EXPECT_EQ(a->detect(isOdd, nullptr), nullptr) << "the protocol built on eachDo follows it";
+  EXPECT_EQ(a->includes(pool[3]), 0);
+  EXPECT_EQ(a->includes(pool[4]), 1);
+  Visit r;
+  a->reverseDo(Visit::fn, &r);
+  EXPECT_EQ(r.seen.size(), 7u) << "the backward move is not overridden";
 }
 
 TEST(GrowArray, WalksHandNullElementsToTheCallback) {

@@ -98,6 +98,13 @@ TEST(FixedSizeCollection, RefusesGrowthAndShrinkage) {
   EXPECT_STREQ(t.className(), "FixedSizeCollection");
 }
 
+// Only classes that can be created by class declare a construct function.
+template <class T>
+concept DeclaresConstruct = requires { &T::Construct; };
+static_assert(!DeclaresConstruct<IndexedCollection> && !DeclaresConstruct<FixedSizeCollection>);
+static_assert(DeclaresConstruct<GrowArray> && DeclaresConstruct<GrowArrayNode> &&
+              DeclaresConstruct<OrderedCollection>);
+
 TEST(IndexedCollection, ClassRecordsOfTheSequenceClasses) {
   struct Case {
     CRuntimeClass* record;

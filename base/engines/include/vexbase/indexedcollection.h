@@ -8,7 +8,7 @@
 /// size() - 1. Element access by index, the ends and the backward walk are
 /// left to subclasses; search by value is built on them.
 class VEXBASE_API IndexedCollection : public Collection {
-  VEXBASE_DECLARE_CLASS(IndexedCollection)
+  VEXBASE_DECLARE_ABSTRACT_CLASS(IndexedCollection)
 
   IndexedCollection() = default;
 
@@ -48,7 +48,7 @@ class VEXBASE_API IndexedCollection : public Collection {
 /// Abstract branch for collections of fixed size: growth and shrinkage are
 /// refused, everything else is left to a subclass.
 class VEXBASE_API FixedSizeCollection : public IndexedCollection {
-  VEXBASE_DECLARE_CLASS(FixedSizeCollection)
+  VEXBASE_DECLARE_ABSTRACT_CLASS(FixedSizeCollection)
 
   FixedSizeCollection() = default;
 
