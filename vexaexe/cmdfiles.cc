@@ -65,9 +65,11 @@ command_words read_command_file(const char* path) {
   return read_command_stream(file, path);
 }
 
-void read_name_stream(std::FILE* file) {
+void read_name_stream(std::FILE* file, const char* path) {
   // The whole file is read first, so the file is closed before any name is
   // handled (a bad name ends the run). Words of any length are kept whole.
+  // A file that opens but cannot be read (a directory) is refused like one
+  // that cannot be opened, rather than taken as naming no files.
   std::size_t room = 1024, size = 0;
   char* data = static_cast<char*>(plat_malloc(room));
   for (int c; data && (c = std::fgetc(file)) != EOF;) {
@@ -79,7 +81,12 @@ void read_name_stream(std::FILE* file) {
     }
     if (data) data[size++] = static_cast<char>(c);
   }
+  bool failed = std::ferror(file) != 0;
   std::fclose(file);
+  if (failed) {
+    plat_free(data);
+    emit_message(-55925, path, 1);
+  }
   char* kept = data ? static_cast<char*>(keep_block_or_null(size + 1)) : nullptr;
   if (kept) std::memcpy(kept, data, size);
   plat_free(data);
@@ -103,5 +110,5 @@ void read_name_stream(std::FILE* file) {
 void read_name_file(const char* path) {
   std::FILE* file = driver_open(path, "r");
   if (!file) emit_message(-55925, path, 1);
-  read_name_stream(file);
+  read_name_stream(file, path);
 }

@@ -25,9 +25,9 @@ command_words read_command_stream(std::FILE* file, const char* path);
 /// commas, tabs and line feeds, dropping a carriage return before a line feed.
 command_words split_command_data(char* data, std::size_t size);
 
-/// Reads the name file `path` (-55925 when it cannot be opened) and hands
-/// each white-space separated word to `add_input_file`.
+/// Reads the name file `path` (-55925 when it cannot be opened or read) and
+/// hands each white-space separated word to `add_input_file`.
 void read_name_file(const char* path);
 
-/// Reads the names of an open name file.
-void read_name_stream(std::FILE* file);
+/// Reads the names of an open name file; `path` names it in messages.
+void read_name_stream(std::FILE* file, const char* path);

@@ -44,7 +44,7 @@ TEST(ReadNameFile, NoMemoryEndsTheRun) {
   plat_fail_allocation(1, true);
   int status = 0;
   try {
-    read_name_stream(f);
+    read_name_stream(f, "names");
   } catch (const driver_exited& e) {
     status = e.status;
   }
@@ -76,7 +76,7 @@ TEST(ReadNameFile, LongWordsAreKeptWhole) {
   std::string name(3000, 'n');
   std::fputs((name + ".obj\n").c_str(), f);
   std::rewind(f);
-  read_name_stream(f);
+  read_name_stream(f, "names");
   ASSERT_EQ(build_settings.linker_inputs.count, 1);
   EXPECT_EQ(std::string(build_settings.linker_inputs.words[0]), name + ".obj");
 }

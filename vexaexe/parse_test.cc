@@ -125,6 +125,7 @@ const parse_case parse_cases[] = {
      nullptr},
     {{"-f", "$Dnames"}, {{"names", "a.obj b.c,c.obj"}}, 1, {"-55905:b.c,c.obj"}, nullptr, nullptr, nullptr, nullptr},
     {{"-f", "$Dmissing"}, {}, 1, {"-55925:$Dmissing"}, nullptr, nullptr, nullptr, nullptr},
+    {{"-f", "."}, {}, 1, {"-55925:."}, nullptr, nullptr, nullptr, nullptr},  // a directory names no files
     {{"-f", "$Dnames"}, {{"names", std::string("a.obj b\0c.obj", 13)}}, 1, {"-55905:b"}, nullptr, "a.obj", nullptr,
      nullptr},
     // Command files.
