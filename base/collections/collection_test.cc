@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -253,6 +256,35 @@ TEST(CollectionProtocol, ApplyDetectObjectMatchesOnlyIPointersToTheObject) {
   auto bag = bagOf({toOther.get(), toTarget.get()});
   EXPECT_EQ(bag->detect(applyDetectObject, target.get()), toTarget.get());
   EXPECT_EQ(bag->detect(applyDetectObject, bag.get()), nullptr);
+}
+
+// Position of a virtual operation in the table of virtual functions, read
+// from a pointer to member (the Itanium C++ ABI, which both our compilers use
+// on every target: the pointer holds 1 + the byte offset of the slot).
+template <typename F>
+long slotOf(F member) {
+  struct Rep {
+    std::uintptr_t ptr;
+    std::ptrdiff_t adj;
+  } rep;
+  static_assert(sizeof(member) == sizeof(rep));
+  std::memcpy(&rep, &member, sizeof(rep));
+  if ((rep.ptr & 1) == 0) return -1;  // not a virtual function
+  return static_cast<long>((rep.ptr - 1) / sizeof(void*));
+}
+
+// The collection operations are the library's binary interface: they follow
+// IObject's last operation, update, in this order.
+TEST(CollectionProtocol, VirtualOperationsKeepTheirSlotOrder) {
+  const long slots[] = {
+      slotOf(&IObject::update),          slotOf(&Collection::add),
+      slotOf(&Collection::addAll),       slotOf(&Collection::eachDo),
+      slotOf(&Collection::includes),     slotOf(&Collection::includesIdentity),
+      slotOf(&Collection::isEmpty),      slotOf(&Collection::remove),
+      slotOf(&Collection::removeAll),    slotOf(&Collection::size),
+  };
+  ASSERT_GE(slots[0], 0);
+  for (size_t i = 1; i < std::size(slots); ++i) EXPECT_EQ(slots[i], slots[0] + static_cast<long>(i)) << i;
 }
 
 std::vector<int> valuesOf(const Collection* c) {

@@ -441,6 +441,28 @@ TEST(Dictionary, AssociationsLendsTheTreeWithAReference) {
   EXPECT_EQ(d->associations(), nullptr);
 }
 
+// An element put into the tree through associations() bypasses add: when it
+// is not an association, lookups and walks pass over it.
+TEST(Dictionary, ATreeElementThatIsNoAssociationCountsAsAbsent) {
+  auto d = dict();
+  fill(d.get(), {{1, 10}, {5, 50}});
+  auto stray = num(3);
+  auto tree = Ref<Collection>::adopt(d->associations());
+  tree->add(stray.get());
+  ASSERT_EQ(d->size(), 3);
+
+  EXPECT_EQ(d->associationAt(stray.get()), nullptr);
+  EXPECT_EQ(d->atGet(num(3).get()), nullptr);
+  EXPECT_EQ(d->includesKey(num(3).get()), 0);
+  EXPECT_NE(d->atGet(num(5).get()), nullptr);
+  std::vector<int> values, keys;
+  d->eachDo(collectValue, &values);
+  d->keysDoWith(collectValue, &keys);
+  EXPECT_EQ(values, (std::vector<int>{10, 50}));
+  EXPECT_EQ(keys, (std::vector<int>{1, 5}));
+  EXPECT_EQ(entries(d.get()), (Pairs{{1, 10}, {5, 50}}));
+}
+
 TEST(Dictionary, WithoutATreeEveryOperationAnswersEmpty) {
   auto d = dict();
   fill(d.get(), {{1, 10}});
