@@ -46,6 +46,8 @@ const flow_case flow_cases[] = {
      {"link.exe <@y.lnk>"}, {}, "y.lnk",
      " -OUT:y.exe -MAP -SUBSYSTEM:CONSOLE -o y.obj $I\\lib\\vexrunt.lib \n"
      "netapi32.lib wsock32.lib user32.lib winmm.lib \n"},
+    {"-log in the compiler list is passed alone, its word dropped", {"-n", "-cc", "-log", "err.txt", "x.c"}, {}, "",
+     0, {ms("<-log> <x.c>"), "link.exe <@x.lnk>"}, {}, nullptr, nullptr},
     {"upper-case letters act like lower-case ones", {"-N", "-O", "x", "-C", "a.c"}, {}, "", 0, {ms("<a.c>")}, {},
      nullptr, nullptr},
     {"a later -o renames the target", {"-n", "a.obj", "-o", "b"}, {}, "", 0, {"link.exe <@b.lnk>"}, {}, "b.lnk",
