@@ -110,7 +110,8 @@ class VEXBASE_API Btree : public AbSet {
   /// Empty tree (nodes still held are released), node comparison.
   int dataInit() override;
   /// Empties the tree and adds the elements of the tree `src` (shared) with
-  /// this tree's comparison. Null, tree unchanged, unless `src` is a Btree.
+  /// this tree's comparison. Null, tree unchanged, unless `src` is of this
+  /// tree's class or one derived from it.
   const IObject* copyFrom(const IObject* src) override;
   /// As copyFrom, but adds a copyObject of each element of `src`. Null when
   /// an element copy fails; the copies made so far stay.
