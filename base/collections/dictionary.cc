@@ -16,13 +16,9 @@ using vexbase::Ref;
 namespace {
 
 // The tree holds associations; anything else found in it (put there
-// through associations()) is treated as absent. Exact associations, the
-// only kind add stores, are recognised without walking the class chain.
+// through associations()) is treated as absent.
 Association* asAssociation(IObject* e) {
-  if (e == nullptr) return nullptr;
-  if (e->GetRuntimeClass() != &Association::classAssociation &&
-      e->isKindOf(&Association::classAssociation) == 0)
-    return nullptr;
+  if (e == nullptr || e->isKindOf(&Association::classAssociation) == 0) return nullptr;
   return static_cast<Association*>(e);
 }
 
