@@ -15,10 +15,12 @@ class VEXBASE_API Dictionary : public AbSet {
   VEXBASE_DECLARE_CLASS(Dictionary)
 
 public:
-  /// A new, empty dictionary owned by the caller.
+  /// A new, empty dictionary owned by the caller; throws createFailed when
+  /// it or its tree cannot be made.
   static Dictionary* create();
 
-  /// Makes a new empty tree, dropping any held before; 1 when it was made.
+  /// Makes a new empty tree, then drops any held before; 1 when it was made.
+  /// A createFailed from making it passes on, the old tree still in place.
   int dataInit() override;
   /// Drops the tree; with a non-zero `flag` also AbSet's clear.
   void clear(int flag) override;
@@ -90,11 +92,12 @@ class VEXBASE_API IdentityDictionary : public Dictionary {
   VEXBASE_DECLARE_CLASS(IdentityDictionary)
 
 public:
-  /// A new, empty identity dictionary owned by the caller.
+  /// A new, empty identity dictionary owned by the caller; throws
+  /// createFailed when it or its tree cannot be made.
   static IdentityDictionary* create();
 
-  /// Dictionary's dataInit, then an identity tree whose compare function
-  /// matches association keys by address.
+  /// Dictionary's dataInit, then an identity tree in place of the plain one,
+  /// with a compare function that matches association keys by address.
   int dataInit() override;
 
   IdentityDictionary& operator=(const IdentityDictionary& src);
