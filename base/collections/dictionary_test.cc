@@ -463,34 +463,57 @@ TEST(Dictionary, ATreeElementThatIsNoAssociationCountsAsAbsent) {
   EXPECT_EQ(entries(d.get()), (Pairs{{1, 10}, {5, 50}}));
 }
 
+// A dictionary after clear, or one made by its class record alone (no
+// dataInit), has no tree.
 TEST(Dictionary, WithoutATreeEveryOperationAnswersEmpty) {
-  auto d = dict();
-  fill(d.get(), {{1, 10}});
-  d->clear(1);
-  auto k = num(1), v = num(2);
-  auto a = Ref<Association>::adopt(Association::create(k.get(), v.get()));
-  CString out;
+  using Make = std::function<Ref<Dictionary>()>;
+  const std::pair<const char*, Make> makers[] = {
+      {"cleared", [] {
+         auto d = dict();
+         fill(d.get(), {{1, 10}});
+         d->clear(1);
+         return d;
+       }},
+      {"cleared identity", [] {
+         Ref<Dictionary> d(idDict().get());
+         d->clear(1);
+         return d;
+       }},
+      {"by record", [] {
+         return Ref<Dictionary>::adopt(static_cast<Dictionary*>(
+             static_cast<IObject*>(Dictionary::classDictionary.createObject())));
+       }},
+  };
+  for (auto& [name, make] : makers) {
+    SCOPED_TRACE(name);
+    Ref<Dictionary> d = make();
+    auto k = num(1), v = num(2);
+    auto a = Ref<Association>::adopt(Association::create(k.get(), v.get()));
+    CString out;
 
-  EXPECT_EQ(d->size(), 0);
-  EXPECT_EQ(d->isEmpty(), 1);
-  EXPECT_EQ(d->atGet(k.get()), nullptr);
-  EXPECT_EQ(d->add(a.get()), nullptr);
-  d->atPut(k.get(), v.get());
-  EXPECT_EQ(d->size(), 0);
-  EXPECT_EQ(d->includes(v.get()), 0);
-  EXPECT_EQ(d->keyAtValue(v.get()), nullptr);
-  EXPECT_EQ(d->removeKey(k.get()), nullptr);
-  EXPECT_EQ(d->removeAll(nullptr), nullptr);
-  EXPECT_EQ(d->eachDo(collectValue, nullptr), nullptr);
-  auto ks = Ref<GrowArray>::adopt(d->keys());
-  EXPECT_EQ(ks->size(), 0);
-  d->commaDelimited(out);
-  EXPECT_TRUE(out.IsEmpty());
-  EXPECT_EQ(refCountOf(k.get()), 2);  // only the association we made
-  // dataInit makes it usable again.
-  EXPECT_EQ(d->dataInit(), 1);
-  d->atPut(k.get(), v.get());
-  EXPECT_EQ(d->atGet(k.get()), v.get());
+    EXPECT_EQ(d->size(), 0);
+    EXPECT_EQ(d->isEmpty(), 1);
+    EXPECT_EQ(d->atGet(k.get()), nullptr);
+    EXPECT_EQ(d->add(a.get()), nullptr);
+    d->atPut(k.get(), v.get());
+    EXPECT_EQ(d->size(), 0);
+    EXPECT_EQ(d->includes(v.get()), 0);
+    EXPECT_EQ(d->keyAtValue(v.get()), nullptr);
+    EXPECT_EQ(d->removeKey(k.get()), nullptr);
+    EXPECT_EQ(d->removeAll(nullptr), nullptr);
+    EXPECT_EQ(d->removeAll(d.get()), nullptr);
+    EXPECT_EQ(d->eachDo(collectValue, nullptr), nullptr);
+    EXPECT_EQ(d->associations(), nullptr);
+    auto ks = Ref<GrowArray>::adopt(d->keys());
+    EXPECT_EQ(ks->size(), 0);
+    d->commaDelimited(out);
+    EXPECT_TRUE(out.IsEmpty());
+    EXPECT_EQ(refCountOf(k.get()), 2);  // only the association we made
+    // dataInit makes it usable again.
+    EXPECT_EQ(d->dataInit(), 1);
+    d->atPut(k.get(), v.get());
+    EXPECT_EQ(d->atGet(k.get()), v.get());
+  }
 }
 
 // dataInit makes a new tree: a failure to make it reaches the caller. A

@@ -144,7 +144,8 @@ TEST(Set, AnEmptySetAndANullElement) {
 }
 
 // A copy has no dictionary (the root copy empties the receiver); neither has
-// a set after clear. Such a set answers as empty and adds nothing.
+// a set after clear or one made by its class record. Such a set answers as
+// empty and adds nothing.
 TEST(Set, WithoutContentsAnswersEmptyAndAddsNothing) {
   auto s = newSet();
   auto x = num(1);
@@ -155,6 +156,8 @@ TEST(Set, WithoutContentsAnswersEmptyAndAddsNothing) {
   hollow.push_back(Ref<Set>::adopt(static_cast<Set*>(s->deepCopy())));
   hollow.push_back(newSet());
   hollow.back()->clear(1);
+  // Made by its class record alone: constructed, no dataInit, no init.
+  hollow.push_back(Ref<Set>::adopt(static_cast<Set*>(static_cast<IObject*>(Set::classSet.createObject()))));
   for (auto& h : hollow) {
     ASSERT_TRUE(h);
     EXPECT_EQ(h->GetRuntimeClass(), &Set::classSet);
