@@ -5,6 +5,7 @@
 #include <vexbase/btree.h>
 #include <vexbase/growarray.h>
 #include <vexbase/ref.h>
+#include <vexbase/set.h>
 #include <vexbase/values.h>
 
 #include <gtest/gtest.h>
@@ -565,6 +566,9 @@ TEST(Dictionary, ClassRecords) {
                            &Collection::classCollection, &IObject::classIObject})
     EXPECT_EQ(id->isKindOf(c), 1) << c->className;
   EXPECT_EQ(d->isKindOf(&IdentityDictionary::classIdentityDictionary), 0);
+  EXPECT_EQ(id->isKindOf(&Set::classSet), 0);
+  EXPECT_EQ(Collection::classCollection.createObject(), nullptr);
+  EXPECT_EQ(AbSet::classAbSet.createObject(), nullptr);
   EXPECT_EQ(AbSet::classAbSet.construct, nullptr);
   EXPECT_EQ(Collection::classCollection.construct, nullptr);
 }
