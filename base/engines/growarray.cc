@@ -8,7 +8,6 @@
 
 #include "growarray_internal.h"
 
-using vexbase::detail::countedStore;
 using vexbase::detail::finishCreate;
 
 VEXBASE_IMPLEMENT_CREATABLE_CLASS(GrowArrayNode, IObject);
@@ -43,29 +42,6 @@ int GrowArrayNode::initialize(long n) {
         old[i]->delRef();
     delete[] old;
   }
-  return 1;
-}
-
-int GrowArrayNode::insertAt(long i) {
-  if (i < 0 || i > used || used >= capacity)
-    return 0;
-  for (long k = used; k > i; --k)
-    slots[k] = slots[k - 1];
-  slots[i] = nullptr;
-  ++used;
-  return 1;
-}
-
-int GrowArrayNode::removeAt(long i) {
-  if (used <= 0 || i < 0 || i >= used)
-    return 0;
-  IObject* gone = slots[i];
-  for (long k = i; k + 1 < used; ++k)
-    slots[k] = slots[k + 1];
-  --used;
-  slots[used] = nullptr;
-  if (gone)
-    gone->delRef();
   return 1;
 }
 
@@ -150,7 +126,6 @@ GrowArray& GrowArray::operator=(const GrowArray& other) {
 
 long GrowArray::size() const { return count; }
 int GrowArray::isEmpty() const { return count == 0 ? 1 : 0; }
-int GrowArray::checkIndex(long i) const { return i >= 0 && i < count ? 1 : 0; }
 
 IObject* GrowArray::first() const { return count == 0 ? nullptr : firstBlock->slots[0]; }
 
@@ -161,15 +136,6 @@ IObject* GrowArray::last() const {
 IObject* GrowArray::atGet(long i) { return positionAtIndex(i) ? get() : nullptr; }
 
 IObject* GrowArray::atPut(long i, IObject* o) { return positionAtIndex(i) ? put(o) : nullptr; }
-
-IObject* GrowArray::put(IObject* o) {
-  if (count == 0)
-    return nullptr;
-  if (curIndex < 0)
-    curIndex = 0;
-  countedStore(curBlock->slots[curIndex], o);
-  return o;
-}
 
 IObject* GrowArray::getNext() { return positionAtNext() ? get() : nullptr; }
 IObject* GrowArray::getPrev() { return positionAtPrev() ? get() : nullptr; }
@@ -190,22 +156,6 @@ Collection* GrowArray::removeAll(const Collection* c) {
 }
 
 // --- GrowArray: cursor ----------------------------------------------------------------
-
-int GrowArray::positionAtFirst() {
-  if (count == 0)
-    return 0;
-  curBlock = firstBlock;
-  curIndex = 0;
-  return 1;
-}
-
-int GrowArray::positionAtLast() {
-  if (count == 0)
-    return 0;
-  curBlock = lastBlock;
-  curIndex = lastBlock->used - 1;
-  return 1;
-}
 
 int GrowArray::atEnd() const {
   if (count == 0)
@@ -235,19 +185,6 @@ int GrowArray::positionAtNext() {
     curIndex = -1;
   }
   ++curIndex;
-  return 1;
-}
-
-int GrowArray::positionAtPrev() {
-  if (count == 0 || curIndex < 0)
-    return 0;
-  if (curIndex == 0) {
-    if (!curBlock->prev)
-      return 0;
-    curBlock = curBlock->prev;
-    curIndex = blockSize;
-  }
-  --curIndex;
   return 1;
 }
 

@@ -24,17 +24,4 @@ T* finishCreate(T* obj, Step step) {
   return obj;
 }
 
-/// Counted store of \p o into \p slot: the new element gains a reference
-/// before the old one loses its own, so storing the element already held
-/// changes nothing. The slot is updated before the old element is released,
-/// so a destructor that runs then never sees a stale slot.
-inline void countedStore(IObject*& slot, IObject* o) {
-  if (o)
-    o->newRef();
-  IObject* old = slot;
-  slot = o;
-  if (old)
-    old->delRef();
-}
-
 }  // namespace vexbase::detail

@@ -22,10 +22,30 @@ class VEXBASE_API GrowArrayNode : public IObject {
   int initialize(long n);
   /// Opens an empty slot at \p i by moving slots i .. used-1 up one place.
   /// 0 when \p i is outside 0..used or the block is full.
-  int insertAt(long i);
+  int insertAt(long i) {
+    if (i < 0 || i > used || used >= capacity)
+      return 0;
+    for (long k = used; k > i; --k)
+      slots[k] = slots[k - 1];
+    slots[i] = nullptr;
+    ++used;
+    return 1;
+  }
   /// Drops the element at \p i and closes the gap. 0 when \p i is outside
-  /// 0..used-1.
-  int removeAt(long i);
+  /// 0..used-1. The gap is closed before the element is released, so a
+  /// destructor that runs then sees the block consistent.
+  int removeAt(long i) {
+    if (used <= 0 || i < 0 || i >= used)
+      return 0;
+    IObject* gone = slots[i];
+    for (long k = i; k + 1 < used; ++k)
+      slots[k] = slots[k + 1];
+    --used;
+    slots[used] = nullptr;
+    if (gone)
+      gone->delRef();
+    return 1;
+  }
   /// Drops the elements and frees the slots; capacity, used and the links
   /// become 0 and null (the neighbours are not touched). With \p state set
   /// also the base class's clear.
@@ -85,7 +105,7 @@ class VEXBASE_API GrowArray : public IndexedCollection {
 
   IObject* atGet(long i) override;
   IObject* atPut(long i, IObject* o) override;
-  int checkIndex(long i) const override;
+  int checkIndex(long i) const override { return i >= 0 && i < count ? 1 : 0; }
   IObject* first() const override;
   IObject* last() const override;
   /// Calls \p fn for each element, last to first. Unlike eachDo the cursor
@@ -93,8 +113,23 @@ class VEXBASE_API GrowArray : public IndexedCollection {
   IObject* reverseDo(DoFunc fn, void* data) const override;
 
   /// Replaces the element at the cursor (a reset cursor first moves to
-  /// index 0); returns \p o, or null and no change when empty.
-  IObject* put(IObject* o);
+  /// index 0); returns \p o, or null and no change when empty. The store
+  /// is counted: \p o gains a reference before the old element loses its
+  /// own, and the slot holds \p o before the old element is released.
+  IObject* put(IObject* o) {
+    if (count == 0)
+      return nullptr;
+    if (curIndex < 0)
+      curIndex = 0;
+    if (o)
+      o->newRef();
+    IObject*& slot = curBlock->slots[curIndex];
+    IObject* old = slot;
+    slot = o;
+    if (old)
+      old->delRef();
+    return o;
+  }
   /// Moves the cursor before the first element.
   void reset() {
     curIndex = -1;
@@ -131,8 +166,20 @@ protected:
   /// a null element.
   int positionAt(const IObject* o);
   /// The cursor to the first / last element; 0 when empty.
-  int positionAtFirst();
-  int positionAtLast();
+  int positionAtFirst() {
+    if (count == 0)
+      return 0;
+    curBlock = firstBlock;
+    curIndex = 0;
+    return 1;
+  }
+  int positionAtLast() {
+    if (count == 0)
+      return 0;
+    curBlock = lastBlock;
+    curIndex = lastBlock->used - 1;
+    return 1;
+  }
   /// Appends a new block behind the last one and returns it.
   GrowArrayNode* newNode() const;
   GrowArrayNode* getBlock() const { return curBlock; }
@@ -147,7 +194,18 @@ protected:
   virtual int positionAtNext();
   /// The cursor one element back; 0 at the first element, when reset or
   /// when empty.
-  virtual int positionAtPrev();
+  virtual int positionAtPrev() {
+    if (count == 0 || curIndex < 0)
+      return 0;
+    if (curIndex == 0) {
+      if (!curBlock->prev)
+        return 0;
+      curBlock = curBlock->prev;
+      curIndex = blockSize;
+    }
+    --curIndex;
+    return 1;
+  }
   /// Replaces the element before the cursor and moves onto it; null when
   /// the cursor cannot move back.
   virtual IObject* putPrev(IObject* o);
