@@ -14,8 +14,12 @@ cmake -S . -B "$dir" -G Ninja -DVEXA_WERROR=ON -DVEXA_BENCH=OFF \
       -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-i686.cmake"
 cmake --build "$dir"
 
-# One Wine server for the whole run: starting it per test is slow.
+# Set the prefix up completely before the tests start: the first programs
+# run in a prefix still being set up can stall. Then keep one Wine server
+# for the whole run, since starting it per test is slow.
 wineboot -i >/dev/null 2>&1 || true
+wineserver -w
 wineserver -p
 trap 'wineserver -k || true' EXIT
+wine cmd /c exit >/dev/null 2>&1 || true
 ctest --test-dir "$dir" --output-on-failure -j "$(nproc)"
