@@ -97,6 +97,15 @@ TEST(OrderedCollection, InsertionNextToFullBlocks) {
          return oc->addAfterIndex(pool[20], 3);
        },
        "[1 2 3 4] [20 6 7 8]"},
+      {"after the middle, next has room", [&](OC* oc) {
+         dropIndex(oc, 4);
+         return oc->addAfterIndex(pool[20], 1);
+       },
+       "[1 2 20 3] [4 6 7 8]"},
+      {"after last, next is full", [&](OC* oc) { return oc->addAfterIndex(pool[20], 3); },
+       "[1 2 3 4] [20] [5 6 7 8]"},
+      {"before the first, previous is full", [&](OC* oc) { return oc->addBeforeIndex(pool[20], 4); },
+       "[1 2 3 4] [20] [5 6 7 8]"},
       {"after last of the last block", [&](OC* oc) { return oc->addAfterIndex(pool[20], 7); },
        "[1 2 3 4] [5 6 7 8] [20]"},
       {"after the middle of the last block", [&](OC* oc) { return oc->addAfterIndex(pool[20], 5); },
