@@ -185,7 +185,7 @@ int32_t load_category(const char* name, size_t len, GlsCategory* cat) {
   return GLS_OK;
 }
 
-/// The word after `keyword` in a per-category specification: optional
+/// The word after `keyword` in a per-category locale specification: optional
 /// blanks, '=', optional blanks, then up to the next blank or ';'.
 bool category_word(const char* spec, const char* keyword, const char** word, size_t* len) {
   const char* k = std::strstr(spec, keyword);

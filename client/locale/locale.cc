@@ -11,7 +11,7 @@
 #include "client/locale/dbdate.h"
 #include "client/locale/gls.h"
 #include "client/locale/locale_internal.h"
-#include "client/locale/locale_spec.h"
+#include "client/locale/locale_request.h"
 #include "client/settings/settings.h"
 #include "platform/alloc.h"
 #include "platform/platform.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "client/locale/gls.h"
-#include "client/locale/locale_spec.h"
+#include "client/locale/locale_request.h"
 
 namespace {
 bool no_os_locales(const char*) { return false; }

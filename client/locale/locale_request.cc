@@ -1,5 +1,5 @@
 // Building locale specifications.
-#include "client/locale/locale_spec.h"
+#include "client/locale/locale_request.h"
 
 #include <cstdio>
 #include <cstring>
