@@ -2,6 +2,10 @@
 // kept in the tree's own BalanceData and ChangeData records.
 #include <vexbase/btree.h>
 
+#include <typeinfo>
+
+#include <vexbase/values.h>
+
 VEXBASE_IMPLEMENT_CREATABLE_CLASS(BtreeNode, IObject);
 VEXBASE_IMPLEMENT_CREATABLE_CLASS(Btree, AbSet);
 
@@ -106,16 +110,97 @@ BtreeNode* Btree::createNode(IObject* o) const { return BtreeNode::create(o); }
 
 // --- Btree: lookup -----------------------------------------------------------
 
+namespace {
+
+// True when the dynamic class of `o` is exactly T, so that none of T's
+// virtual operations is overridden. Compares type_info addresses: should a
+// class ever have two type_info objects, the test says no and the caller
+// takes the general virtual path, never the wrong one.
+template <class T>
+bool isExactly(const IObject* o) {
+  return &typeid(*o) == &typeid(T);
+}
+
+// The comparison of a node that is exactly a BtreeNode with one object `x`,
+// the same steps as BtreeNode::cmp and, for an element that is exactly an
+// Association, Association::cmp, without their virtual dispatches. What the
+// element is compared with depends on `x` alone, so a lookup works it out
+// once (on first use) for all the nodes it visits. Every other element, and
+// every key, is still asked through its own virtual cmp.
+class KnownNodeCompare {
+ public:
+  explicit KnownNodeCompare(const IObject* x) : x_(x) {}
+
+  /// BtreeNode::cmp of a node holding `e` against `x`.
+  int operator()(const IObject* e) {
+    if (!nodeReady_) prepareNode();
+    if (!e) return emptyArg_ ? -1 : 0;
+    if (!isExactly<Association>(e)) return e->cmp(arg_);
+    if (!keyReady_) prepareKey();
+    const IObject* k = static_cast<const Association*>(e)->key();
+    if (!k) return keyArg_ ? -1 : 0;
+    return k->cmp(keyArg_);
+  }
+
+ private:
+  // BtreeNode::cmp's argument: the element of `x` when `x` is exactly a
+  // BtreeNode holding one, else `x`; a node without an element tests the
+  // element of such an `x` (or `x` itself) for null instead.
+  void prepareNode() {
+    const bool plainNode =
+        x_ && (isExactly<BtreeNode>(x_) || x_->GetRuntimeClass() == &BtreeNode::classBtreeNode);
+    const IObject* v = plainNode ? static_cast<const BtreeNode*>(x_)->value() : nullptr;
+    arg_ = v ? v : x_;
+    emptyArg_ = plainNode ? v : x_;
+    nodeReady_ = true;
+  }
+
+  // Association::cmp's argument: the key of an argument whose class record
+  // is exactly Association's, else the argument itself.
+  void prepareKey() {
+    const IObject* a = arg_;
+    const bool association =
+        a && (isExactly<Association>(a) || a->GetRuntimeClass() == &Association::classAssociation);
+    keyArg_ = association ? static_cast<const Association*>(a)->key() : a;
+    keyReady_ = true;
+  }
+
+  const IObject* x_;
+  const IObject* arg_ = nullptr;
+  const IObject* emptyArg_ = nullptr;
+  const IObject* keyArg_ = nullptr;
+  bool nodeReady_ = false;
+  bool keyReady_ = false;
+};
+
+}  // namespace
+
 int Btree::compareNodes(const BtreeNode* n, const IObject* x) const {
-  int c = cmpFunc ? cmpFunc(n, x, cmpData) : n->cmp(x);
+  int c;
+  if (cmpFunc)
+    c = cmpFunc(n, x, cmpData);
+  else if (isExactly<BtreeNode>(n))
+    c = KnownNodeCompare(x)(n->obj);
+  else
+    c = n->cmp(x);
   changeData.lastCmp = c;
   return c;
 }
 
+// compareNodes for every node on the path, with the key's part of the
+// known-node comparison worked out once for the whole lookup.
 BtreeNode* Btree::find(const BtreeNode* from, const IObject* key) const {
+  KnownNodeCompare known(key);
   const BtreeNode* n = from;
   while (n) {
-    int c = compareNodes(n, key);
+    int c;
+    if (cmpFunc)
+      c = cmpFunc(n, key, cmpData);
+    else if (isExactly<BtreeNode>(n))
+      c = known(n->obj);
+    else
+      c = n->cmp(key);
+    changeData.lastCmp = c;
     if (c == 0) return const_cast<BtreeNode*>(n);
     n = c > 0 ? n->left : n->right;
   }
