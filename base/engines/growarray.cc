@@ -1,6 +1,7 @@
 // GrowArrayNode and GrowArray: blocks of slots and the array that chains
 // them, with its cursor moves, walks and copies.
 #include <vexbase/growarray.h>
+#include <vexbase/orderedcollection.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -141,8 +142,32 @@ IObject* GrowArray::getNext() { return positionAtNext() ? get() : nullptr; }
 IObject* GrowArray::getPrev() { return positionAtPrev() ? get() : nullptr; }
 
 IObject* GrowArray::add(IObject* o) {
+  if (isExactly<GrowArray>() || isExactly<OrderedCollection>())
+    return append(o);
   positionAtLast();
   return putNext(o);
+}
+
+// positionAtLast and putNext as they run when atEnd and positionAtNext are
+// the growable array's or the ordered collection's: from the last element
+// both moves fail, so the element goes behind it (into a new block when its
+// block is full), and on an empty array into the cursor block.
+IObject* GrowArray::append(IObject* o) {
+  if (!ensureBlock())
+    return nullptr;
+  if (count != 0) {
+    curBlock = lastBlock;
+    curIndex = lastBlock->used - 1;
+    if (blockSize - curIndex == 1) {
+      curBlock = newNode();
+      curIndex = -1;
+    } else {
+      ++curIndex;
+    }
+  }
+  ++count;
+  ++curBlock->used;
+  return put(o);
 }
 
 IObject* GrowArray::remove(const IObject*) { return nullptr; }
@@ -157,13 +182,9 @@ Collection* GrowArray::removeAll(const Collection* c) {
 
 // --- GrowArray: cursor ----------------------------------------------------------------
 
-int GrowArray::atEnd() const {
-  if (count == 0)
-    return 1;
-  // Every block but the last is full, so the last block holds
-  // (count - 1) % blockSize + 1 elements: the last element is its slot used - 1.
-  return curBlock == lastBlock && curIndex == lastBlock->used - 1 ? 1 : 0;
-}
+// Every block but the last is full, so the last block holds
+// (count - 1) % blockSize + 1 elements: the last element is its slot used - 1.
+int GrowArray::atEnd() const { return atLastElement(); }
 
 int GrowArray::positionAtIndex(long i) {
   if (!checkIndex(i))
@@ -175,18 +196,7 @@ int GrowArray::positionAtIndex(long i) {
   return 1;
 }
 
-int GrowArray::positionAtNext() {
-  if (atEnd())
-    return 0;
-  if (blockSize - curIndex == 1) {
-    if (!curBlock->next)
-      return 0;
-    curBlock = curBlock->next;
-    curIndex = -1;
-  }
-  ++curIndex;
-  return 1;
-}
+int GrowArray::positionAtNext() { return atEnd() ? 0 : stepNext(); }
 
 int GrowArray::positionAt(const IObject* o) {
   if (count == 0)
@@ -245,23 +255,35 @@ IObject* GrowArray::putPrev(IObject* o) { return positionAtPrev() ? put(o) : nul
 
 IObject* GrowArray::eachDo(DoFunc fn, void* data) const {
   GrowArray* a = self();
+  // The walk steps with the virtual positionAtNext, so a subclass's cursor
+  // moves decide the order; the library's own classes step directly.
+  if (isExactly<GrowArray>())
+    return a->walkForward(fn, data, [a] { return a->atLastElement() ? 0 : a->stepNext(); });
+  if (isExactly<OrderedCollection>())
+    return a->walkForward(fn, data, [a] {
+      return static_cast<OrderedCollection*>(a)->OrderedCollection::positionAtNext();
+    });
+  return a->walkForward(fn, data, [a] { return a->positionAtNext(); });
+}
+
+// The cursor is put back on each element after its callback, so the
+// callback may itself index or search this array.
+template <class Step>
+IObject* GrowArray::walkForward(DoFunc fn, void* data, Step step) {
   GrowArrayNode* const startBlock = curBlock;
   const long startIndex = curIndex;
-  // The walk steps with the virtual positionAtNext, so a subclass's cursor
-  // moves decide the order. The cursor is put back on each element after its
-  // callback, so the callback may itself index or search this array.
-  if (a->positionAtFirst()) {
+  if (positionAtFirst()) {
     do {
-      GrowArrayNode* const atBlock = a->curBlock;
-      const long atIndex = a->curIndex;
-      if (IObject* r = fn(a->get(), data))
+      GrowArrayNode* const atBlock = curBlock;
+      const long atIndex = curIndex;
+      if (IObject* r = fn(get(), data))
         return r;
-      a->curBlock = atBlock;
-      a->curIndex = atIndex;
-    } while (a->positionAtNext());
+      curBlock = atBlock;
+      curIndex = atIndex;
+    } while (step());
   }
-  a->curBlock = startBlock;
-  a->curIndex = startIndex;
+  curBlock = startBlock;
+  curIndex = startIndex;
   return nullptr;
 }
 

@@ -54,19 +54,6 @@ int OrderedCollection::positionAtIndex(long i) {
   return 1;
 }
 
-int OrderedCollection::positionAtNext() {
-  if (count == 0)
-    return 0;
-  if (curIndex == curBlock->used - 1) {
-    if (!curBlock->next)
-      return 0;
-    curBlock = curBlock->next;
-    curIndex = -1;
-  }
-  ++curIndex;
-  return 1;
-}
-
 int OrderedCollection::positionAtPrev() {
   GrowArrayNode* const from = curBlock;
   if (!GrowArray::positionAtPrev())
@@ -205,11 +192,16 @@ IObject* OrderedCollection::addBeforeCurrent(IObject* o) {
   return o;
 }
 
-IObject* OrderedCollection::putPrev(IObject* o) {
-  if (positionAtPrev())
+IObject* OrderedCollection::putPrev(IObject* o) { return putPrevWith<false>(o); }
+
+// With Plain set the receiver is exactly an OrderedCollection, so its own
+// positionAtPrev and add are called directly.
+template <bool Plain>
+IObject* OrderedCollection::putPrevWith(IObject* o) {
+  if (Plain ? OrderedCollection::positionAtPrev() : positionAtPrev())
     return put(o);
   if (count == 0)
-    return add(o);
+    return Plain ? GrowArray::add(o) : add(o);
   if (!firstBlock->insertAt(curIndex)) {
     curBlock = firstBlock;
     GrowArrayNode* b = insertNode();
@@ -225,10 +217,12 @@ IObject* OrderedCollection::putPrev(IObject* o) {
 
 IObject* OrderedCollection::addFirst(IObject* o) {
   positionAtFirst();
-  return putPrev(o);
+  return isExactly<OrderedCollection>() ? putPrevWith<true>(o) : putPrev(o);
 }
 
-IObject* OrderedCollection::addLast(IObject* o) { return add(o); }
+IObject* OrderedCollection::addLast(IObject* o) {
+  return isExactly<OrderedCollection>() ? GrowArray::add(o) : add(o);
+}
 
 IObject* OrderedCollection::addAfter(IObject* o, const IObject* x) {
   return positionAt(x) ? addAfterCurrent(o) : nullptr;
@@ -267,7 +261,11 @@ IObject* OrderedCollection::remove(const IObject* x) {
   if (!positionAt(x))
     return nullptr;
   IObject* e = take();
-  const bool wasLast = atEnd() != 0;
+  removeAndFollow(atEnd() != 0);
+  return e;
+}
+
+void OrderedCollection::removeAndFollow(bool wasLast) {
   GrowArrayNode* const b = curBlock;
   GrowArrayNode* const following = b->next;
   const long c = curIndex;
@@ -284,10 +282,11 @@ IObject* OrderedCollection::remove(const IObject* x) {
     curBlock = following;
     curIndex = 0;
   }
-  return e;
 }
 
 IObject* OrderedCollection::removeIndex(long i) {
+  if (isExactly<OrderedCollection>())
+    return removeIndexDirect(i);
   if (!positionAtIndex(i))
     return nullptr;
   if (!get())
@@ -297,6 +296,49 @@ IObject* OrderedCollection::removeIndex(long i) {
   removeCurrentObject();
   reset();
   positionAtIndex(wasLast ? i - 1 : i);
+  return e;
+}
+
+// removeIndex of an exact ordered collection, whose checkIndex,
+// positionAtIndex and atEnd are the library's: the element is found once,
+// and the cursor goes straight to where positioning again from the front
+// would put it (the follower, the new last element, or reset when empty).
+IObject* OrderedCollection::removeIndexDirect(long i) {
+  if (i < 0 || i >= count)
+    return nullptr;
+  GrowArrayNode* b = firstBlock;
+  long c = i;
+  while (b->used - 1 < c) {
+    c -= b->used;
+    b = b->next;
+  }
+  curBlock = b;
+  curIndex = c;
+  IObject* const e = b->slots[c];
+  if (!e)
+    return nullptr;
+  const bool wasLast = b == lastBlock && c == b->used - 1;
+  GrowArrayNode* const following = b->next;
+  // The slot is emptied first, so the collection's reference passes to the
+  // caller and removeAt drops nothing.
+  b->slots[c] = nullptr;
+  b->removeAt(c);
+  if (--count == 0) {
+    reset();
+  } else if (b->used == 0) {
+    removeNode();
+    if (wasLast)
+      positionAtLast();
+    else {
+      curBlock = following;
+      curIndex = 0;
+    }
+  } else if (wasLast) {
+    curIndex = c - 1;
+  } else if (c == b->used) {
+    curBlock = following;
+    curIndex = 0;
+  }
   return e;
 }
 

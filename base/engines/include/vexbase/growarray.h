@@ -4,6 +4,8 @@
 
 #include <vexbase/indexedcollection.h>
 
+#include <typeinfo>
+
 /// Test and fuzz aid: programs that check the block chain define this class
 /// to read the arrays' internals. The library never defines it.
 class GrowArrayProbe;
@@ -217,8 +219,36 @@ protected:
   GrowArrayNode* firstBlock = nullptr;
   GrowArrayNode* lastBlock = nullptr;
 
+  /// True when the receiver's dynamic class is exactly \p T: its cursor
+  /// moves are then the library's own and may be called directly. A
+  /// subclass never matches, so it keeps every virtual call.
+  template <class T>
+  bool isExactly() const {
+    return &typeid(*this) == &typeid(T);
+  }
+  /// The growable array's atEnd, called directly.
+  int atLastElement() const {
+    return count == 0 || (curBlock == lastBlock && curIndex == lastBlock->used - 1) ? 1 : 0;
+  }
+
 private:
   GrowArray* self() const { return const_cast<GrowArray*>(this); }
+  /// positionAtNext once atEnd has been ruled out.
+  int stepNext() {
+    if (blockSize - curIndex == 1) {
+      if (!curBlock->next)
+        return 0;
+      curBlock = curBlock->next;
+      curIndex = -1;
+    }
+    ++curIndex;
+    return 1;
+  }
+  /// add for a receiver whose atEnd and positionAtNext are the library's.
+  IObject* append(IObject* o);
+  /// eachDo stepping with \p step (the cursor move to use).
+  template <class Step>
+  IObject* walkForward(DoFunc fn, void* data, Step step);
   /// Gives an array left without blocks by clear a first block again.
   int ensureBlock();
 };

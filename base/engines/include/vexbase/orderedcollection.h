@@ -11,6 +11,7 @@
 class VEXBASE_API OrderedCollection : public GrowArray {
   VEXBASE_DECLARE_CLASS(OrderedCollection)
   friend class GrowArrayProbe;
+  friend class GrowArray;  // steps an exact ordered collection directly
 
   /// A new collection whose blocks hold \p n elements. Throws badSize when
   /// \p n < 1, createFailed when allocation fails.
@@ -68,7 +69,18 @@ protected:
 
   int atEnd() const override;
   int positionAtIndex(long i) override;
-  int positionAtNext() override;
+  int positionAtNext() override {
+    if (count == 0)
+      return 0;
+    if (curIndex == curBlock->used - 1) {
+      if (!curBlock->next)
+        return 0;
+      curBlock = curBlock->next;
+      curIndex = -1;
+    }
+    ++curIndex;
+    return 1;
+  }
   int positionAtPrev() override;
   /// Replaces the element before the cursor; on the first element (or from
   /// the reset position) inserts \p o at the front instead.
@@ -85,6 +97,16 @@ private:
   /// Removes the element at the cursor; unlinks its block when it empties
   /// and elements remain elsewhere.
   void removeCurrentObject();
+  /// removeCurrentObject, then the cursor to the element that followed the
+  /// removed one, to the new last element when \p wasLast, or reset when
+  /// none is left.
+  void removeAndFollow(bool wasLast);
+  /// removeIndex when the receiver is exactly an OrderedCollection.
+  IObject* removeIndexDirect(long i);
+  /// putPrev; with \p Plain the receiver's own cursor moves are called
+  /// directly.
+  template <bool Plain>
+  IObject* putPrevWith(IObject* o);
   /// The element at the cursor, its slot emptied: the collection's reference
   /// passes to the caller, so the removal that follows drops nothing.
   IObject* take();
