@@ -121,56 +121,56 @@ bool isExactly(const IObject* o) {
   return &typeid(*o) == &typeid(T);
 }
 
-// The comparison of a node that is exactly a BtreeNode with one object `x`,
-// the same steps as BtreeNode::cmp and, for an element that is exactly an
-// Association, Association::cmp, without their virtual dispatches. What the
-// element is compared with depends on `x` alone, so a lookup works it out
-// once (on first use) for all the nodes it visits. Every other element, and
-// every key, is still asked through its own virtual cmp.
+// The comparison of a node that is exactly a BtreeNode with one object `x`:
+// the steps of BtreeNode::cmp and, for an element that is exactly an
+// Association, of Association::cmp, without their virtual dispatches. What
+// the element (or an association's key) is compared with depends on `x`
+// alone, so it is worked out once, asking `x` for its class record at most
+// once; a lookup uses it for every node on its path. Every other element,
+// and every key, is still asked through its own virtual cmp.
 class KnownNodeCompare {
  public:
-  explicit KnownNodeCompare(const IObject* x) : x_(x) {}
+  explicit KnownNodeCompare(const IObject* x) {
+    // BtreeNode::cmp: the element of an `x` that is exactly a BtreeNode
+    // (by its class record) holding one, else `x`; a node without an element
+    // tests that element of `x` (or `x` itself) for null instead.
+    const CRuntimeClass* asked = nullptr;
+    bool plainNode = false;
+    if (x) {
+      if (isExactly<BtreeNode>(x)) {
+        plainNode = true;
+      } else {
+        asked = x->GetRuntimeClass();
+        plainNode = asked == &BtreeNode::classBtreeNode;
+      }
+    }
+    const IObject* v = plainNode ? static_cast<const BtreeNode*>(x)->value() : nullptr;
+    arg_ = v ? v : x;
+    emptyArg_ = plainNode ? v : x;
+    // Association::cmp: the key of an argument whose class record is exactly
+    // Association's, else the argument itself.
+    bool association = false;
+    if (arg_ == x && asked)
+      association = asked == &Association::classAssociation;
+    else if (arg_)
+      association = isExactly<Association>(arg_) ||
+                    arg_->GetRuntimeClass() == &Association::classAssociation;
+    keyArg_ = association ? static_cast<const Association*>(arg_)->key() : arg_;
+  }
 
   /// BtreeNode::cmp of a node holding `e` against `x`.
-  int operator()(const IObject* e) {
-    if (!nodeReady_) prepareNode();
+  int operator()(const IObject* e) const {
     if (!e) return emptyArg_ ? -1 : 0;
     if (!isExactly<Association>(e)) return e->cmp(arg_);
-    if (!keyReady_) prepareKey();
     const IObject* k = static_cast<const Association*>(e)->key();
     if (!k) return keyArg_ ? -1 : 0;
     return k->cmp(keyArg_);
   }
 
  private:
-  // BtreeNode::cmp's argument: the element of `x` when `x` is exactly a
-  // BtreeNode holding one, else `x`; a node without an element tests the
-  // element of such an `x` (or `x` itself) for null instead.
-  void prepareNode() {
-    const bool plainNode =
-        x_ && (isExactly<BtreeNode>(x_) || x_->GetRuntimeClass() == &BtreeNode::classBtreeNode);
-    const IObject* v = plainNode ? static_cast<const BtreeNode*>(x_)->value() : nullptr;
-    arg_ = v ? v : x_;
-    emptyArg_ = plainNode ? v : x_;
-    nodeReady_ = true;
-  }
-
-  // Association::cmp's argument: the key of an argument whose class record
-  // is exactly Association's, else the argument itself.
-  void prepareKey() {
-    const IObject* a = arg_;
-    const bool association =
-        a && (isExactly<Association>(a) || a->GetRuntimeClass() == &Association::classAssociation);
-    keyArg_ = association ? static_cast<const Association*>(a)->key() : a;
-    keyReady_ = true;
-  }
-
-  const IObject* x_;
-  const IObject* arg_ = nullptr;
-  const IObject* emptyArg_ = nullptr;
-  const IObject* keyArg_ = nullptr;
-  bool nodeReady_ = false;
-  bool keyReady_ = false;
+  const IObject* arg_;
+  const IObject* emptyArg_;
+  const IObject* keyArg_;
 };
 
 }  // namespace
@@ -187,11 +187,21 @@ int Btree::compareNodes(const BtreeNode* n, const IObject* x) const {
   return c;
 }
 
-// compareNodes for every node on the path, with the key's part of the
-// known-node comparison worked out once for the whole lookup.
+// compareNodes for every node on the path. When the path starts at a node
+// that is exactly a BtreeNode (so do all the nodes of a plain tree), the
+// known-node comparison is worked out once for the whole lookup.
 BtreeNode* Btree::find(const BtreeNode* from, const IObject* key) const {
-  KnownNodeCompare known(key);
   const BtreeNode* n = from;
+  if (!n) return nullptr;
+  if (cmpFunc || !isExactly<BtreeNode>(n)) {
+    while (n) {
+      int c = compareNodes(n, key);
+      if (c == 0) return const_cast<BtreeNode*>(n);
+      n = c > 0 ? n->left : n->right;
+    }
+    return nullptr;
+  }
+  const KnownNodeCompare known(key);
   while (n) {
     int c;
     if (cmpFunc)
