@@ -8,8 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <climits>
+#include <map>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "growarray_testing.h"
@@ -70,6 +73,23 @@ protected:
   int positionAtNext() override { return GrowArray::positionAtNext() && GrowArray::positionAtNext(); }
 };
 VEXBASE_IMPLEMENT_CREATABLE_CLASS(EveryOther, GrowArray);
+
+// An application array whose cursor moves count their calls.
+class Counting : public GrowArray {
+  VEXBASE_DECLARE_CLASS(Counting)
+  static Counting* create(long n) {
+    auto* a = static_cast<Counting*>(newObject(&classCounting));
+    a->initialize(n);
+    return a;
+  }
+  mutable std::map<std::string, int> calls;
+
+protected:
+  Counting() = default;
+  int atEnd() const override { return ++calls["atEnd"], GrowArray::atEnd(); }
+  int positionAtNext() override { return ++calls["positionAtNext"], GrowArray::positionAtNext(); }
+};
+VEXBASE_IMPLEMENT_CREATABLE_CLASS(Counting, GrowArray);
 
 int isOdd(IObject* e, void*) { return static_cast<Integer*>(e)->getValue() % 2; }
 
@@ -390,6 +410,22 @@ TEST(GrowArray, EachDoStepsWithTheVirtualCursorMove) {
   EXPECT_EQ(r.seen.size(), 7u) << "the backward move is not overridden";
 }
 
+TEST(GrowArray, AddOnASubclassUsesItsCursorMoves) {
+  IntegerPool pool(2);
+  for (long size : {0L, 1L, 2L}) {  // empty, room in the block, full block
+    SCOPED_TRACE(size);
+    auto a = Ref<Counting>::adopt(Counting::create(2));
+    for (long i = 0; i < size; ++i)
+      a->add(pool[0]);
+    a->calls.clear();
+    EXPECT_EQ(a->add(pool[1]), pool[1]);
+    EXPECT_GT(a->calls["atEnd"], 0);
+    EXPECT_GT(a->calls["positionAtNext"], 0);
+    EXPECT_EQ(a->last(), pool[1]);
+    EXPECT_EQ(P::cursorPosition(a.get()), size);
+  }
+}
+
 TEST(GrowArray, WalksHandNullElementsToTheCallback) {
   Ref<GrowArray> a = Ref<GrowArray>::adopt(GrowArray::create(2));
   a->add(nullptr);
@@ -546,12 +582,17 @@ TEST(GrowArray, DeepCopyFromStopsAtAnElementThatCannotBeCopied) {
 
 // --- model-based ---------------------------------------------------------------------------------
 
+// The library's own arrays take direct paths that a subclass never takes;
+// a subclass whose overrides only pass the calls on must behave the same.
 TEST(GrowArray, BehavesLikeAVectorUnderRandomOperations) {
-  for (long bs : {1L, 2L, 3L, 4L, 5L, 16L}) {
-    SCOPED_TRACE("block size " + std::to_string(bs));
+  for (int run = 0; run < 12; ++run) {
+    const long bs = std::array<long, 6>{1, 2, 3, 4, 5, 16}[static_cast<size_t>(run % 6)];
+    const bool derived = run >= 6;
+    SCOPED_TRACE("block size " + std::to_string(bs) + (derived ? ", subclass" : ""));
     std::mt19937 rng(static_cast<unsigned>(1000 + bs));
     IntegerPool pool(12);
-    Ref<GrowArray> a = Ref<GrowArray>::adopt(GrowArray::create(bs));
+    Ref<GrowArray> a =
+        Ref<GrowArray>::adopt(derived ? Counting::create(bs) : GrowArray::create(bs));
     std::vector<IObject*> model;
     auto pick = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(rng); };
     for (int step = 0; step < 600; ++step) {
@@ -559,7 +600,7 @@ TEST(GrowArray, BehavesLikeAVectorUnderRandomOperations) {
       const long sz = static_cast<long>(model.size());
       const long i = static_cast<long>(pick(static_cast<size_t>(sz) + 3)) - 1;
       const bool inRange = i >= 0 && i < sz;
-      switch (pick(7)) {
+      switch (pick(8)) {
         case 0:
         case 1:
           EXPECT_EQ(a->add(o), o);
@@ -596,6 +637,14 @@ TEST(GrowArray, BehavesLikeAVectorUnderRandomOperations) {
           EXPECT_EQ(a->first(), model.empty() ? nullptr : model.front());
           EXPECT_EQ(a->last(), model.empty() ? nullptr : model.back());
           break;
+        case 7: {
+          const long before = P::cursorPosition(a.get());
+          Visit v;
+          EXPECT_EQ(a->eachDo(Visit::fn, &v), nullptr);
+          EXPECT_EQ(v.seen, model);
+          EXPECT_EQ(P::cursorPosition(a.get()), before);
+          break;
+        }
       }
       ASSERT_EQ(P::check(a.get(), true), "") << "step " << step;
       ASSERT_EQ(P::elements(a.get()), model) << "step " << step;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <deque>
 #include <functional>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -44,6 +45,52 @@ std::string cursorOn(OC* oc) {
   const long at = P::cursorPosition(oc);
   return at < 0 ? "reset" : P::name(P::elements(oc)[static_cast<size_t>(at)]);
 }
+
+// An application subclass that overrides nothing.
+class PlainDerived : public OrderedCollection {
+  VEXBASE_DECLARE_CLASS(PlainDerived)
+  static PlainDerived* create(long n) {
+    auto* c = static_cast<PlainDerived*>(newObject(&classPlainDerived));
+    c->initialize(n);
+    return c;
+  }
+
+protected:
+  PlainDerived() = default;
+};
+VEXBASE_IMPLEMENT_CREATABLE_CLASS(PlainDerived, OrderedCollection);
+
+// An application subclass whose overrides count their calls.
+class Counting : public OrderedCollection {
+  VEXBASE_DECLARE_CLASS(Counting)
+  static Counting* create(long n) {
+    auto* c = static_cast<Counting*>(newObject(&classCounting));
+    c->initialize(n);
+    return c;
+  }
+  IObject* add(IObject* o) override { return ++calls["add"], OrderedCollection::add(o); }
+  int checkIndex(long i) const override {
+    return ++calls["checkIndex"], OrderedCollection::checkIndex(i);
+  }
+  mutable std::map<std::string, int> calls;
+
+protected:
+  Counting() = default;
+  int atEnd() const override { return ++calls["atEnd"], OrderedCollection::atEnd(); }
+  int positionAtIndex(long i) override {
+    return ++calls["positionAtIndex"], OrderedCollection::positionAtIndex(i);
+  }
+  int positionAtNext() override {
+    return ++calls["positionAtNext"], OrderedCollection::positionAtNext();
+  }
+  int positionAtPrev() override {
+    return ++calls["positionAtPrev"], OrderedCollection::positionAtPrev();
+  }
+  IObject* putPrev(IObject* o) override {
+    return ++calls["putPrev"], OrderedCollection::putPrev(o);
+  }
+};
+VEXBASE_IMPLEMENT_CREATABLE_CLASS(Counting, OrderedCollection);
 
 }  // namespace
 
@@ -461,8 +508,8 @@ namespace {
 // Differential run: the collection against a deque of the same elements.
 class DequeModel {
 public:
-  DequeModel(long blockSize, unsigned seed, bool nulls)
-      : pool_(16), oc_(Ref<OC>::adopt(OC::create(blockSize))), rng_(seed), nulls_(nulls) {}
+  DequeModel(OC* oc, unsigned seed, bool nulls)
+      : pool_(16), oc_(Ref<OC>::adopt(oc)), rng_(seed), nulls_(nulls) {}
 
   void step(int n) {
     const long sz = static_cast<long>(model_.size());
@@ -504,6 +551,8 @@ public:
         break;
       case 8:
         removed(oc_->removeIndex(i), inRange && model_[static_cast<size_t>(i)] ? i : -1);
+        if (inRange && !model_[static_cast<size_t>(i)])
+          expectCursor(i);  // a null element is not removed, but is positioned on
         break;
       case 9:
         removed(oc_->remove(x), find(x));
@@ -623,15 +672,61 @@ private:
 
 }  // namespace
 
+// The library's own collections take direct paths that a subclass never
+// takes; a subclass that overrides nothing must behave the same.
 TEST(OrderedCollection, BehavesLikeADequeUnderRandomOperations) {
-  for (bool nulls : {false, true}) {
-    for (long bs : {1L, 2L, 3L, 4L, 5L, 16L}) {
-      SCOPED_TRACE("block size " + std::to_string(bs) + (nulls ? " with nulls" : ""));
-      DequeModel m(bs, static_cast<unsigned>(7 * bs + nulls), nulls);
-      for (int n = 0; n < 1500 && !testing::Test::HasFatalFailure(); ++n)
-        m.step(n);
-      m.expectReferences();
+  for (bool derived : {false, true}) {
+    for (bool nulls : {false, true}) {
+      for (long bs : {1L, 2L, 3L, 4L, 5L, 16L}) {
+        SCOPED_TRACE("block size " + std::to_string(bs) + (nulls ? " with nulls" : "") +
+                     (derived ? ", subclass" : ""));
+        DequeModel m(derived ? PlainDerived::create(bs) : OC::create(bs),
+                     static_cast<unsigned>(7 * bs + nulls), nulls);
+        for (int n = 0; n < 1500 && !testing::Test::HasFatalFailure(); ++n)
+          m.step(n);
+        m.expectReferences();
+      }
     }
+  }
+}
+
+// Every overridable cursor move the operations make is still called on a
+// subclass, whose overrides here count their calls.
+TEST(OrderedCollection, SubclassesKeepTheirOverrides) {
+  IntegerPool pool(6);
+  struct Case {
+    const char* op;
+    long size;  // elements 0 .. size-1 before the operation
+    std::function<void(Counting*)> run;
+    std::vector<const char*> called;
+    const char* after;  // the blocks afterwards
+  } cases[] = {
+      {"addLast", 3, [&](Counting* c) { c->addLast(pool[5]); },
+       {"add", "atEnd", "positionAtNext"}, "[0 1] [2 5]"},
+      {"add", 0, [&](Counting* c) { c->add(pool[5]); }, {"atEnd", "positionAtNext"}, "[5]"},
+      {"addFirst", 3, [&](Counting* c) { c->addFirst(pool[5]); },
+       {"putPrev", "positionAtPrev"}, "[5] [0 1] [2]"},
+      {"addFirst empty", 0, [&](Counting* c) { c->addFirst(pool[5]); },
+       {"putPrev", "positionAtPrev", "add"}, "[5]"},
+      {"removeFirst", 3, [&](Counting* c) { IObject* e = c->removeFirst(); ObjRef::delRef(e); },
+       {"positionAtIndex", "checkIndex", "atEnd"}, "[1] [2]"},
+      {"removeIndex", 3, [&](Counting* c) { dropIndex(c, 2); },
+       {"positionAtIndex", "checkIndex", "atEnd"}, "[0 1]"},
+      {"eachDo", 3,
+       [&](Counting* c) { c->eachDo([](IObject*, void*) -> IObject* { return nullptr; }, nullptr); },
+       {"positionAtNext"}, "[0 1] [2]"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.op);
+    auto c = Ref<Counting>::adopt(Counting::create(2));
+    for (long i = 0; i < k.size; ++i)
+      c->addLast(pool[static_cast<size_t>(i)]);
+    c->calls.clear();
+    k.run(c.get());
+    for (const char* name : k.called)
+      EXPECT_GT(c->calls[name], 0) << name << " was not called";
+    EXPECT_EQ(P::layout(c.get()), k.after);
+    EXPECT_EQ(P::check(c.get(), false), "");
   }
 }
 
