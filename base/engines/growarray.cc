@@ -258,17 +258,19 @@ IObject* GrowArray::eachDo(DoFunc fn, void* data) const {
   // The walk steps with the virtual positionAtNext, so a subclass's cursor
   // moves decide the order; the library's own classes step directly.
   if (isExactly<GrowArray>())
-    return a->walkForward(fn, data, [a] { return a->atLastElement() ? 0 : a->stepNext(); });
+    return a->walkForward<true>(fn, data, [a] { return a->atLastElement() ? 0 : a->stepNext(); });
   if (isExactly<OrderedCollection>())
-    return a->walkForward(fn, data, [a] {
+    return a->walkForward<true>(fn, data, [a] {
       return static_cast<OrderedCollection*>(a)->OrderedCollection::positionAtNext();
     });
-  return a->walkForward(fn, data, [a] { return a->positionAtNext(); });
+  return a->walkForward<false>(fn, data, [a] { return a->positionAtNext(); });
 }
 
 // The cursor is put back on each element after its callback, so the
-// callback may itself index or search this array.
-template <class Step>
+// callback may itself index or search this array. With Direct set, the
+// library's own moves leave the cursor on an element of a non-empty array,
+// so get() reduces to reading the slot.
+template <bool Direct, class Step>
 IObject* GrowArray::walkForward(DoFunc fn, void* data, Step step) {
   GrowArrayNode* const startBlock = curBlock;
   const long startIndex = curIndex;
@@ -276,7 +278,7 @@ IObject* GrowArray::walkForward(DoFunc fn, void* data, Step step) {
     do {
       GrowArrayNode* const atBlock = curBlock;
       const long atIndex = curIndex;
-      if (IObject* r = fn(get(), data))
+      if (IObject* r = fn(Direct ? atBlock->slots[atIndex] : get(), data))
         return r;
       curBlock = atBlock;
       curIndex = atIndex;

@@ -247,7 +247,7 @@ private:
   /// add for a receiver whose atEnd and positionAtNext are the library's.
   IObject* append(IObject* o);
   /// eachDo stepping with \p step (the cursor move to use).
-  template <class Step>
+  template <bool Direct, class Step>
   IObject* walkForward(DoFunc fn, void* data, Step step);
   /// Gives an array left without blocks by clear a first block again.
   int ensureBlock();
