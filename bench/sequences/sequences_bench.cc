@@ -161,9 +161,8 @@ void removeFirstOrdered(benchmark::State& state) {
     state.ResumeTiming();
     while (IObject* e = oc->removeFirst())
       e->delRef();
-    state.PauseTiming();
+    // Timed like the destruction of the emptied peer at the end of its loop.
     oc->delRef();
-    state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * n);
 }
