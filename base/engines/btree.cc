@@ -121,6 +121,16 @@ bool isExactly(const IObject* o) {
   return &typeid(*o) == &typeid(T);
 }
 
+// Asks the processor to fetch the memory at `p` ahead of its use; a hint
+// only, harmless for null.
+inline void prefetch(const void* p) {
+#if defined(__GNUC__) || defined(__clang__)
+  __builtin_prefetch(p);
+#else
+  (void)p;
+#endif
+}
+
 // The comparison of a node that is exactly a BtreeNode with one object `x`:
 // the steps of BtreeNode::cmp and, for an element that is exactly an
 // Association, of Association::cmp, without their virtual dispatches. What
@@ -203,6 +213,10 @@ BtreeNode* Btree::find(const BtreeNode* from, const IObject* key) const {
   }
   const KnownNodeCompare known(key);
   while (n) {
+    // Both children are fetched while this node's element is compared, so
+    // that the next step does not wait for its node.
+    prefetch(n->left);
+    prefetch(n->right);
     int c;
     if (cmpFunc)
       c = cmpFunc(n, key, cmpData);

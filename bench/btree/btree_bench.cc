@@ -186,19 +186,21 @@ void runOp(benchmark::State& state, Op op) {
 
 void registerAll() {
   for (int op = kAdd; op <= kRemove; ++op) {
-    auto* b = benchmark::RegisterBenchmark(kOpName[op], [op](benchmark::State& s) {
-      runOp(s, static_cast<Op>(op));
-    });
-    b->ArgNames({"n", "ascending"})->Unit(benchmark::kMillisecond)->UseManualTime();
-    for (long n : {1000L, 100000L}) b->Args({n, 0})->Args({n, 1});
-    b->MinTime(0.3);
-    // The largest size runs once: a run is long enough to measure, and the whole
-    // program stays within about two minutes.
-    auto* big = benchmark::RegisterBenchmark(kOpName[op], [op](benchmark::State& s) {
-      runOp(s, static_cast<Op>(op));
-    });
-    big->ArgNames({"n", "ascending"})->Unit(benchmark::kMillisecond)->UseManualTime();
-    big->Args({1000000, 0})->Args({1000000, 1})->Iterations(1);
+    auto add = [op] {
+      auto* b = benchmark::RegisterBenchmark(kOpName[op], [op](benchmark::State& s) {
+        runOp(s, static_cast<Op>(op));
+      });
+      return b->ArgNames({"n", "ascending"})->Unit(benchmark::kMillisecond)->UseManualTime();
+    };
+    auto* small = add();
+    for (long n : {1000L, 100000L}) small->Args({n, 0})->Args({n, 1});
+    small->MinTime(0.3);
+    // At the largest size the ascending runs go three times, so that each
+    // container is timed once in each place of the rotation (a single run
+    // always times Btree first); the random ones, ten times slower to build,
+    // run once, so that the whole program stays within about two minutes.
+    add()->Args({1000000, 0})->Iterations(1);
+    add()->Args({1000000, 1})->Iterations(kImpls);
   }
 }
 

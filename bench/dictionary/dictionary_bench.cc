@@ -1,8 +1,8 @@
 // Dictionary against std::map<IObject*, IObject*> whose comparator calls the
 // same virtual cmp of the keys: atPut of N new keys into an empty container,
 // and atGet of every key through a separate but equal key object (as a user
-// looks keys up). Both sides run alternately in each iteration; the time
-// ratios are printed after the runs.
+// looks keys up). Both sides run back to back in each iteration; the median
+// time ratios are printed after the runs.
 #include <vexbase/dictionary.h>
 #include <vexbase/values.h>
 
@@ -48,25 +48,47 @@ Data& dataFor(long n) {
 
 using Clock = std::chrono::steady_clock;
 
-// Runs the Dictionary side and the std::map side alternately in every
-// iteration, so both see the same machine load, and reports the ratio of
-// their accumulated times.
+template <typename Side>
+double timeNs(Side& side) {
+  auto t0 = Clock::now();
+  side();
+  return std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
+}
+
+double median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const size_t m = v.size() / 2;
+  return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
+}
+
+// Runs the Dictionary side and the std::map side back to back in every
+// iteration, so both see the same machine load, taking turns at going
+// first; the ratio reported is the median of the iterations' ratios, which
+// a burst of load on one iteration does not move.
 template <typename DictSide, typename MapSide>
 void paired(benchmark::State& state, DictSide dictSide, MapSide mapSide) {
   double dictNs = 0, mapNs = 0;
+  std::vector<double> ratios;
+  bool dictFirst = true;
   for (auto _ : state) {
-    auto t0 = Clock::now();
-    dictSide();
-    auto t1 = Clock::now();
-    mapSide();
-    auto t2 = Clock::now();
-    dictNs += std::chrono::duration<double, std::nano>(t1 - t0).count();
-    mapNs += std::chrono::duration<double, std::nano>(t2 - t1).count();
+    double d, m;
+    if (dictFirst) {
+      d = timeNs(dictSide);
+      m = timeNs(mapSide);
+    } else {
+      m = timeNs(mapSide);
+      d = timeNs(dictSide);
+    }
+    dictFirst = !dictFirst;
+    dictNs += d;
+    mapNs += m;
+    if (m > 0) ratios.push_back(d / m);
   }
   const double n = static_cast<double>(state.iterations() * state.range(0));
   state.counters["dict_ns"] = dictNs / n;
   state.counters["map_ns"] = mapNs / n;
-  state.counters["ratio"] = mapNs > 0 ? dictNs / mapNs : 0;
+  state.counters["ratio"] = median(ratios);
 }
 
 void BM_atPut(benchmark::State& state) {
@@ -108,8 +130,9 @@ void BM_atGet(benchmark::State& state) {
   dict->delRef();
 }
 
-BENCHMARK(BM_atPut)->Arg(1000)->Arg(100000);
-BENCHMARK(BM_atGet)->Arg(1000)->Arg(100000);
+// Long enough for a dozen or more iterations at the larger size.
+BENCHMARK(BM_atPut)->Arg(1000)->Arg(100000)->MinTime(3);
+BENCHMARK(BM_atGet)->Arg(1000)->Arg(100000)->MinTime(3);
 
 // Keeps each run's ratio so they can be printed after the table.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -125,7 +148,7 @@ public:
 };
 
 void printRatios(const RatioReporter& rep) {
-  std::printf("\nTime ratios (Dictionary / std::map with the same virtual key cmp;"
+  std::printf("\nMedian time ratios (Dictionary / std::map with the same virtual key cmp;"
               " target for atGet: <= 1.2)\n");
   for (const auto& [name, ratio] : rep.ratios) std::printf("%-32s %8.3f\n", name.c_str() + 3, ratio);
 }
