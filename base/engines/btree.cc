@@ -217,13 +217,9 @@ BtreeNode* Btree::find(const BtreeNode* from, const IObject* key) const {
     // that the next step does not wait for its node.
     prefetch(n->left);
     prefetch(n->right);
-    int c;
-    if (cmpFunc)
-      c = cmpFunc(n, key, cmpData);
-    else if (isExactly<BtreeNode>(n))
-      c = known(n->obj);
-    else
-      c = n->cmp(key);
+    // cmpFunc stays null meanwhile: a comparison must not operate on the
+    // tree that calls it.
+    const int c = isExactly<BtreeNode>(n) ? known(n->obj) : n->cmp(key);
     changeData.lastCmp = c;
     if (c == 0) return const_cast<BtreeNode*>(n);
     n = c > 0 ? n->left : n->right;
@@ -268,6 +264,8 @@ BtreeNode* Btree::addNode(BtreeNode* p) {
     cd.heightChanged = 1;
     return n;
   }
+  prefetch(p->left);  // as in find: the next node arrives during the compare
+  prefetch(p->right);
   int c = compareNodes(p, n);
   if (c > 0) {
     p->left = addNode(p->left);
@@ -370,6 +368,8 @@ BtreeNode* Btree::removeIt(BtreeNode* p) {
     cd.heightChanged = 0;
     return nullptr;
   }
+  prefetch(p->left);
+  prefetch(p->right);
   int c = compareNodes(p, cd.key);
   if (c > 0) {
     p->left = removeIt(p->left);
