@@ -110,12 +110,13 @@ void BM_atPut(benchmark::State& state) {
 
 void BM_atGet(benchmark::State& state) {
   Data& d = dataFor(state.range(0));
+  // Each container is built in one go, so that its entries lie together as
+  // in a program that fills one container, rather than interleaved with the
+  // other's (which spreads the dictionary's two objects per entry apart).
   Dictionary* dict = Dictionary::create();
+  for (size_t i = 0; i < d.keys.size(); ++i) dict->atPut(d.keys[i], d.values[i]);
   StdMap m;
-  for (size_t i = 0; i < d.keys.size(); ++i) {
-    dict->atPut(d.keys[i], d.values[i]);
-    m[d.keys[i]] = d.values[i];
-  }
+  for (size_t i = 0; i < d.keys.size(); ++i) m[d.keys[i]] = d.values[i];
   paired(
       state,
       [&] {
@@ -130,9 +131,11 @@ void BM_atGet(benchmark::State& state) {
   dict->delRef();
 }
 
-// Long enough for a dozen or more iterations at the larger size.
-BENCHMARK(BM_atPut)->Arg(1000)->Arg(100000)->MinTime(3);
+// Long enough for a dozen or more iterations at the larger size. Lookups run
+// first, on a heap not yet churned by the insertion runs' many containers
+// made and destroyed.
 BENCHMARK(BM_atGet)->Arg(1000)->Arg(100000)->MinTime(3);
+BENCHMARK(BM_atPut)->Arg(1000)->Arg(100000)->MinTime(3);
 
 // Keeps each run's ratio so they can be printed after the table.
 class RatioReporter : public benchmark::ConsoleReporter {
