@@ -96,6 +96,39 @@ CRuntimeClass ReversedTree::record = {
     "ReversedTree", sizeof(ReversedTree), 0xFFFFu, [](void* p) { ::new (p) ReversedTree; },
     [] { return &Btree::classBtree; }, nullptr};
 
+// A node that counts its comparisons and otherwise compares as BtreeNode.
+class CountingNode : public BtreeNode {
+ public:
+  static CRuntimeClass record;
+  int cmp(const IObject* other) const override {
+    ++g_overrideCalls;
+    return BtreeNode::cmp(other);
+  }
+};
+CRuntimeClass CountingNode::record = {
+    "CountingNode", sizeof(CountingNode), 0xFFFFu, [](void* p) { ::new (p) CountingNode; },
+    [] { return &BtreeNode::classBtreeNode; }, nullptr};
+
+// A tree mixing its node classes: plain nodes for even Integers, counting
+// nodes for odd ones.
+class MixedTree : public Btree {
+ public:
+  static CRuntimeClass record;
+  static MixedTree* create() { return static_cast<MixedTree*>(newObject(&record)); }
+
+ protected:
+  BtreeNode* createNode(IObject* o) const override {
+    if (!o) return nullptr;
+    if (static_cast<Integer*>(o)->getValue() % 2 == 0) return BtreeNode::create(o);
+    auto* n = static_cast<BtreeNode*>(newObject(&CountingNode::record));
+    n->putValue(o);
+    return n;
+  }
+};
+CRuntimeClass MixedTree::record = {
+    "MixedTree", sizeof(MixedTree), 0xFFFFu, [](void* p) { ::new (p) MixedTree; },
+    [] { return &Btree::classBtree; }, nullptr};
+
 // A derived association with a class record of its own and no other change.
 class NamedAssociation : public Association {
   VEXBASE_DECLARE_CLASS(NamedAssociation)
@@ -247,6 +280,25 @@ TEST_F(BtreeCompare, NodeOverridesDecideTheOrder) {
   EXPECT_GT(g_overrideCalls, 0);
   EXPECT_EQ(t->find(four), nullptr);
   EXPECT_EQ(t->size(), 4);
+}
+
+// A lookup that starts at a plain node still asks every derived node on its
+// path: in the tree of 1 to 15 the root 8 and the inner nodes are plain, the
+// odd leaves count.
+TEST_F(BtreeCompare, EveryNodeOnTheLookupPathIsAskedByItsOwnClass) {
+  auto t = Ref<MixedTree>::adopt(MixedTree::create());
+  for (int x = 1; x <= 15; ++x) t->add(num(x));
+  ASSERT_EQ(static_cast<Integer*>(TreePeek::root(t.get())->value())->getValue(), 8);
+  for (int x = 1; x <= 15; ++x) {
+    Integer* key = num(x);
+    g_overrideCalls = 0;
+    IObject* found = t->find(key);
+    ASSERT_NE(found, nullptr) << x;
+    EXPECT_EQ(static_cast<Integer*>(found)->getValue(), x);
+    EXPECT_EQ(g_overrideCalls, x % 2) << x;  // only an odd leaf is on the path
+    EXPECT_EQ(TreePeek::lastCmp(t.get()), 0);
+  }
+  EXPECT_EQ(t->find(num(16)), nullptr);
 }
 
 // Elements and keys of classes overriding cmp are asked by a plain tree too:
