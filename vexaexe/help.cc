@@ -81,7 +81,7 @@ const char* const usage_lines[] = {
     "   -bc             Invoke Borland C Compiler.",
     "   <ccargs>        Unrecognized options are passed to the compiler.",
     "",
-    "                                    - FILE SPECIFI" "CATION -",
+    ("                                    - FILE SPECIFI" "CATION -"),
     "   -log <errfile>  Redirects preprocessor error and warning messages from",
     "                    stdout to <errfile>.",
     "   -o <exename>    Overrides the default target name created using the base",
