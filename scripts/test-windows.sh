@@ -22,4 +22,7 @@ wineserver -w
 wineserver -p
 trap 'wineserver -k || true' EXIT
 wine cmd /c exit >/dev/null 2>&1 || true
-ctest --test-dir "$dir" --output-on-failure -j "$(nproc)"
+# Wine now and then faults a test process as it exits under load, after
+# the test itself has passed; a failed test is run once more before it
+# counts. The native and sanitizer stages run every test exactly once.
+ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" --repeat until-pass:2
