@@ -26,37 +26,81 @@ GrowArrayNode* GrowArrayNode::create(long n) {
 int GrowArrayNode::initialize(long n) {
   if (n < 1)
     throw badSize;
-  if (static_cast<unsigned long>(n) > SIZE_MAX / sizeof(IObject*) || vexbaseTestAllocFails())
+  const long room = spareFor(n);
+  // The buffer's length in size_t, which a long of n and its room always fit.
+  constexpr std::size_t most = SIZE_MAX / sizeof(IObject*);
+  const std::size_t total = static_cast<std::size_t>(n) + static_cast<std::size_t>(room);
+  if (static_cast<std::size_t>(n) > most || total > most || vexbaseTestAllocFails())
     throw createFailed;
-  auto** fresh = new (std::nothrow) IObject*[static_cast<std::size_t>(n)]();
-  if (!fresh)
-    throw createFailed;
+  IObject** fresh = nullptr;
+  if (total > sizeof inlineSlots / sizeof *inlineSlots) {
+    fresh = new (std::nothrow) IObject*[total]();
+    if (!fresh)
+      throw createFailed;
+  }
   // A block that already had slots gives up its elements with them.
-  IObject** old = slots;
-  const long oldUsed = used;
-  slots = fresh;
+  IObject* held[inlineCapacity];
+  long oldUsed = used;
+  IObject** oldBuffer = nullptr;
+  IObject** old = takeSlots(held, oldUsed, oldBuffer);
+  if (!fresh)
+    fresh = inlineSlots;  // null: takeSlots emptied them, or they were unused
+  store = slots = fresh;
+  spare = room;
   capacity = n;
   if (old) {
     used = 0;
-    for (long i = 0; i < oldUsed; ++i)
-      if (old[i])
-        old[i]->delRef();
-    delete[] old;
+    releaseSlots(old, oldUsed, oldBuffer);
   }
   return 1;
 }
 
+IObject** GrowArrayNode::takeSlots(IObject** held, long& count, IObject**& buffer) {
+  IObject** old = slots;
+  buffer = nullptr;
+  if (store == inlineSlots) {
+    // The inline slots stay with the block: their elements move to held,
+    // so that whatever runs while they are released finds the block empty.
+    if (count > inlineCapacity)
+      count = inlineCapacity;
+    for (long i = 0; i < count; ++i)
+      held[i] = old[i];
+    for (IObject*& slot : inlineSlots)
+      slot = nullptr;
+    old = held;
+  } else {
+    buffer = store;
+  }
+  slots = store = nullptr;
+  spare = 0;
+  return old;
+}
+
+void GrowArrayNode::releaseSlots(IObject** old, long count, IObject** buffer) {
+  for (long i = 0; i < count; ++i)
+    if (old[i])
+      old[i]->delRef();
+  delete[] buffer;
+}
+
 void GrowArrayNode::clear(int state) {
   if (slots) {
-    // Detach first: releasing an element may run arbitrary destructors.
-    IObject** old = slots;
-    const long oldUsed = used;
-    slots = nullptr;
+    // Detach first: releasing an element may run arbitrary destructors,
+    // which then find the block without slots. Each slot is emptied before
+    // its element is released, so the inline slots end up null.
+    IObject** const old = slots;
+    const long oldUsed = used < capacity ? used : capacity;
+    IObject** const buffer = store == inlineSlots ? nullptr : store;
+    slots = store = nullptr;
+    spare = 0;
     used = 0;
-    for (long i = 0; i < oldUsed; ++i)
-      if (old[i])
-        old[i]->delRef();
-    delete[] old;
+    for (long i = 0; i < oldUsed; ++i) {
+      if (IObject* e = old[i]) {
+        old[i] = nullptr;
+        e->delRef();
+      }
+    }
+    delete[] buffer;
   }
   capacity = 0;
   used = 0;
@@ -153,18 +197,43 @@ IObject* GrowArray::add(IObject* o) {
 // both moves fail, so the element goes behind it (into a new block when its
 // block is full), and on an empty array into the cursor block.
 IObject* GrowArray::append(IObject* o) {
+  GrowArrayNode* b = lastBlock;
+  if (count == 0 || !b)
+    return appendFirst(o);
+  const long at = b->used;
+  // A block that cannot take another slot counts as full too, so a block
+  // whose slots were made smaller behind the array's back is never overrun.
+  if (at == blockSize || at >= b->capacity)
+    return appendToNewBlock(o);
+  if (o)
+    o->newRef();
+  IObject* old = b->slots[at];
+  b->slots[at] = o;
+  b->used = at + 1;
+  ++count;
+  curBlock = b;
+  curIndex = at;
+  if (old)
+    old->delRef();
+  return o;
+}
+
+IObject* GrowArray::appendFirst(IObject* o) {
   if (!ensureBlock())
     return nullptr;
-  if (count != 0) {
-    curBlock = lastBlock;
-    curIndex = lastBlock->used - 1;
-    if (blockSize - curIndex == 1) {
-      curBlock = newNode();
-      curIndex = -1;
-    } else {
-      ++curIndex;
-    }
-  }
+  if (count != 0)
+    return append(o);
+  ++count;
+  ++curBlock->used;
+  return put(o);
+}
+
+IObject* GrowArray::appendToNewBlock(IObject* o) {
+  // On the last element, as positionAtLast leaves it, should newNode fail.
+  curBlock = lastBlock;
+  curIndex = lastBlock->used - 1;
+  curBlock = newNode();
+  curIndex = -1;
   ++count;
   ++curBlock->used;
   return put(o);
@@ -257,32 +326,48 @@ IObject* GrowArray::eachDo(DoFunc fn, void* data) const {
   GrowArray* a = self();
   // The walk steps with the virtual positionAtNext, so a subclass's cursor
   // moves decide the order; the library's own classes step directly.
-  if (isExactly<GrowArray>())
-    return a->walkForward<true>(fn, data, [a] { return a->atLastElement() ? 0 : a->stepNext(); });
-  if (isExactly<OrderedCollection>())
-    return a->walkForward<true>(fn, data, [a] {
-      return static_cast<OrderedCollection*>(a)->OrderedCollection::positionAtNext();
-    });
-  return a->walkForward<false>(fn, data, [a] { return a->positionAtNext(); });
+  if (isExactly<GrowArray>() || isExactly<OrderedCollection>())
+    return a->walkBlocks(fn, data);
+  return a->walkForward(fn, data);
 }
 
-// The cursor is put back on each element after its callback, so the
-// callback may itself index or search this array. With Direct set, the
-// library's own moves leave the cursor on an element of a non-empty array,
-// so get() reduces to reading the slot.
-template <bool Direct, class Step>
-IObject* GrowArray::walkForward(DoFunc fn, void* data, Step step) {
+// The forward walk as the library's own cursor moves make it: block by
+// block along next, each block's elements in slot order. The cursor names
+// each element while its callback runs; putting it back afterwards and
+// stepping on comes down to naming the next element.
+IObject* GrowArray::walkBlocks(DoFunc fn, void* data) {
+  GrowArrayNode* const startBlock = curBlock;
+  const long startIndex = curIndex;
+  if (count != 0) {
+    for (GrowArrayNode* b = firstBlock; b; b = b->next) {
+      for (long i = 0; i < b->used; ++i) {
+        curBlock = b;
+        curIndex = i;
+        if (IObject* r = fn(b->slots[i], data))
+          return r;
+      }
+    }
+  }
+  curBlock = startBlock;
+  curIndex = startIndex;
+  return nullptr;
+}
+
+// The walk of a subclass, through its own cursor moves. The cursor is put
+// back on each element after its callback, so the callback may itself index
+// or search this array.
+IObject* GrowArray::walkForward(DoFunc fn, void* data) {
   GrowArrayNode* const startBlock = curBlock;
   const long startIndex = curIndex;
   if (positionAtFirst()) {
     do {
       GrowArrayNode* const atBlock = curBlock;
       const long atIndex = curIndex;
-      if (IObject* r = fn(Direct ? atBlock->slots[atIndex] : get(), data))
+      if (IObject* r = fn(get(), data))
         return r;
       curBlock = atBlock;
       curIndex = atIndex;
-    } while (step());
+    } while (positionAtNext());
   }
   curBlock = startBlock;
   curIndex = startIndex;

@@ -192,19 +192,15 @@ IObject* OrderedCollection::addBeforeCurrent(IObject* o) {
   return o;
 }
 
-IObject* OrderedCollection::putPrev(IObject* o) { return putPrevWith<false>(o); }
-
-// With Plain set the receiver is exactly an OrderedCollection, so its own
-// positionAtPrev and add are called directly.
-template <bool Plain>
-IObject* OrderedCollection::putPrevWith(IObject* o) {
-  if (Plain ? OrderedCollection::positionAtPrev() : positionAtPrev())
+IObject* OrderedCollection::putPrev(IObject* o) {
+  if (positionAtPrev())
     return put(o);
   if (count == 0)
-    return Plain ? GrowArray::add(o) : add(o);
+    return add(o);
   if (!firstBlock->insertAt(curIndex)) {
     curBlock = firstBlock;
     GrowArrayNode* b = insertNode();
+    b->windowAtTop();  // the next front insertions fill it downwards
     b->used = 1;
     curBlock = b;
     curIndex = 0;
@@ -216,12 +212,31 @@ IObject* OrderedCollection::putPrevWith(IObject* o) {
 }
 
 IObject* OrderedCollection::addFirst(IObject* o) {
-  positionAtFirst();
-  return isExactly<OrderedCollection>() ? putPrevWith<true>(o) : putPrev(o);
+  if (!isExactly<OrderedCollection>()) {
+    positionAtFirst();
+    return putPrev(o);
+  }
+  // putPrev from the first element, with the library's own moves: there is
+  // no previous element, so o is inserted in front of it, into the first
+  // block when it has room and otherwise into a new first block.
+  if (count == 0)
+    return append(o);
+  GrowArrayNode* b = firstBlock;
+  curBlock = b;
+  curIndex = 0;
+  if (!b->insertAt(0)) {
+    b = insertNode();
+    b->windowAtTop();
+    b->used = 1;
+    curBlock = b;
+  }
+  firstIndex = 0;
+  ++count;
+  return put(o);
 }
 
 IObject* OrderedCollection::addLast(IObject* o) {
-  return isExactly<OrderedCollection>() ? GrowArray::add(o) : add(o);
+  return isExactly<OrderedCollection>() ? append(o) : add(o);
 }
 
 IObject* OrderedCollection::addAfter(IObject* o, const IObject* x) {
@@ -342,7 +357,41 @@ IObject* OrderedCollection::removeIndexDirect(long i) {
   return e;
 }
 
-IObject* OrderedCollection::removeFirst() { return removeIndex(0); }
+IObject* OrderedCollection::removeFirst() {
+  if (!isExactly<OrderedCollection>())
+    return removeIndex(0);
+  // removeIndex(0) with the library's own moves: the cursor ends on the new
+  // first element, or reset when the collection is now empty.
+  if (count == 0)
+    return nullptr;
+  GrowArrayNode* b = firstBlock;
+  curBlock = b;
+  curIndex = 0;
+  IObject* const e = b->slots[0];
+  if (!e)
+    return nullptr;
+  // The collection's reference passes to the caller. When the block has
+  // room above its window, the window moves up past the element;
+  // otherwise removeAt closes the gap, dropping nothing.
+  b->slots[0] = nullptr;
+  if (b->used > 1 && b->slots - b->store < b->spare) {
+    ++b->slots;
+    --b->used;
+  } else {
+    b->removeAt(0);
+  }
+  if (--count == 0)
+    reset();
+  else if (b->used == 0)
+    dropFirstBlock();
+  return e;
+}
+
+// Out of line, so that removeFirst itself stays small.
+[[gnu::noinline]] void OrderedCollection::dropFirstBlock() {
+  removeNode();
+  curIndex = 0;
+}
 
 IObject* OrderedCollection::removeLast() {
   if (!positionAtLast())

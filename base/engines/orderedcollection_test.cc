@@ -212,6 +212,72 @@ TEST(OrderedCollection, AddFirstInsertsInEveryState) {
   }
 }
 
+// Long runs at the front: a block drained from the front, refilled from
+// the front, and used as a queue keeps its elements in slot order from slot
+// 0 with every slot past them empty, however its slots were last moved.
+TEST(OrderedCollection, RunsAtTheFrontKeepEachBlockInOrder) {
+  IntegerPool pool(16);
+  for (long bs : {2L, 3L, 4L, 16L}) {
+    SCOPED_TRACE("block size " + std::to_string(bs));
+    auto oc = Ref<OC>::adopt(OC::create(bs));
+    std::deque<IObject*> model;
+    auto checkAll = [&] {
+      ASSERT_EQ(P::check(oc.get(), false), "");
+      ASSERT_EQ(P::elements(oc.get()), std::vector<IObject*>(model.begin(), model.end()));
+    };
+    size_t next = 0;
+    auto item = [&] { return pool[next++ % 16]; };
+    for (int round = 0; round < 6; ++round) {
+      for (long k = 0; k < 3 * bs; ++k) {
+        IObject* e = item();
+        oc->addLast(e);
+        model.push_back(e);
+      }
+      for (long k = 0; k < bs + 1 + round; ++k) {
+        IObject* e = oc->removeFirst();
+        ASSERT_EQ(e, model.front());
+        model.pop_front();
+        e->delRef();
+        checkAll();
+      }
+      for (long k = 0; k < bs / 2 + round; ++k) {
+        IObject* e = item();
+        oc->addFirst(e);
+        model.push_front(e);
+        checkAll();
+      }
+    }
+    while (IObject* e = oc->removeFirst()) {
+      ASSERT_EQ(e, model.front());
+      model.pop_front();
+      e->delRef();
+      checkAll();
+    }
+    EXPECT_TRUE(model.empty());
+    // A queue that stays within one block: appends behind, removals in front.
+    for (long k = 0; k < bs - 1; ++k) {
+      IObject* e = item();
+      oc->addLast(e);
+      model.push_back(e);
+    }
+    for (long k = 0; k < 4 * bs; ++k) {
+      IObject* e = item();
+      oc->addLast(e);
+      model.push_back(e);
+      checkAll();
+      IObject* gone = oc->removeFirst();
+      ASSERT_EQ(gone, model.front());
+      model.pop_front();
+      gone->delRef();
+      checkAll();
+    }
+    oc->removeAll(nullptr);
+    model.clear();
+  }
+  for (size_t k = 0; k < 16; ++k)
+    EXPECT_EQ(refCountOf(pool[k]), 1);
+}
+
 TEST(OrderedCollection, PutPrevReplacesExceptAtTheFront) {
   IntegerPool pool(10);
   Ref<OC> oc = collectionOf(4, pool, 1, 3);

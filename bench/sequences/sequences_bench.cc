@@ -338,8 +338,9 @@ void printSpace(long n) {
            oc->addAfterIndex(pool()[i], k * kBlock + kBlock / 2);
        }},
   };
-  const double blockBytes = GrowArrayNode::classGrowArrayNode.objectSize +
-                            static_cast<double>(kBlock * sizeof(IObject*));
+  const double blockBytes =
+      GrowArrayNode::classGrowArrayNode.objectSize +
+      (kBlock > GrowArrayNode::inlineCapacity ? static_cast<double>(kBlock * sizeof(IObject*)) : 0);
   std::printf("\nSpace after %ld insertions, block size %ld (a block is %.0f bytes with its"
               " slots; std::vector needs %zu bytes per element)\n",
               n, kBlock, blockBytes, sizeof(IObject*));

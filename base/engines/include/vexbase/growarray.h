@@ -22,28 +22,56 @@ class VEXBASE_API GrowArrayNode : public IObject {
   /// elements); capacity := n. Throws badSize for \p n < 1, createFailed
   /// when the slots cannot be allocated. Returns 1.
   int initialize(long n);
-  /// Opens an empty slot at \p i by moving slots i .. used-1 up one place.
-  /// 0 when \p i is outside 0..used or the block is full.
+  /// Opens an empty slot at \p i: the elements from \p i on move up one
+  /// slot. 0 when \p i is outside 0..used or the block is full.
   int insertAt(long i) {
     if (i < 0 || i > used || used >= capacity)
       return 0;
-    for (long k = used; k > i; --k)
-      slots[k] = slots[k - 1];
+    if (i < used - i && slots > store) {
+      // Fewer elements stand before i: the window moves down one place and
+      // they move with it, so the elements from i on keep their memory.
+      --slots;
+      for (long k = 0; k < i; ++k)
+        slots[k] = slots[k + 1];
+    } else {
+      for (long k = used; k > i; --k)
+        slots[k] = slots[k - 1];
+    }
     slots[i] = nullptr;
     ++used;
     return 1;
   }
-  /// Drops the element at \p i and closes the gap. 0 when \p i is outside
-  /// 0..used-1. The gap is closed before the element is released, so a
-  /// destructor that runs then sees the block consistent.
+  /// Drops the element at \p i and closes the gap: the elements after it
+  /// move down one slot. 0 when \p i is outside 0..used-1. The gap is
+  /// closed before the element is released, so a destructor that runs then
+  /// sees the block consistent.
   int removeAt(long i) {
     if (used <= 0 || i < 0 || i >= used)
       return 0;
     IObject* gone = slots[i];
-    for (long k = i; k + 1 < used; ++k)
-      slots[k] = slots[k + 1];
+    if (i < used - 1 - i && slots - store < spare) {
+      // Fewer elements stand before i: they move up one place and the
+      // window with them.
+      for (long k = i; k > 0; --k)
+        slots[k] = slots[k - 1];
+      slots[0] = nullptr;
+      ++slots;
+    } else if (i == 0 && slots != store) {
+      // The front element of a window at the top: the rest move down to
+      // the bottom of the buffer, as many moves as closing the gap, and
+      // the next removals at the front move the window again.
+      slots[0] = nullptr;  // first: the moves below may fill this slot
+      for (long k = 1; k < used; ++k) {
+        store[k - 1] = slots[k];
+        slots[k] = nullptr;  // a later move may fill it again
+      }
+      slots = store;
+    } else {
+      for (long k = i; k + 1 < used; ++k)
+        slots[k] = slots[k + 1];
+      slots[used - 1] = nullptr;
+    }
     --used;
-    slots[used] = nullptr;
     if (gone)
       gone->delRef();
     return 1;
@@ -57,13 +85,45 @@ class VEXBASE_API GrowArrayNode : public IObject {
   GrowArrayNode* prev = nullptr;  ///< preceding block; null for the first
   long capacity = 0;              ///< number of slots
   long used = 0;                  ///< slots in use: 0 .. used-1
-  IObject** slots = nullptr;      ///< heap array of capacity slots
+  IObject** slots = nullptr;      ///< array of capacity slots
+
+  /// Blocks of up to this many slots keep them inside the block object, so
+  /// that a block costs one allocation; larger blocks allocate their slots
+  /// separately. The library's own arrays use blocks of 16.
+  static constexpr long inlineCapacity = 16;
 
 protected:
   GrowArrayNode() = default;
   GrowArrayNode(const GrowArrayNode&) = delete;
   GrowArrayNode& operator=(const GrowArrayNode&) = delete;
   ~GrowArrayNode() override;
+
+private:
+  friend class OrderedCollection;
+
+  /// Spare slots beside the window of a block of capacity \p n.
+  static long spareFor(long n) { return n / 2; }
+  /// Moves the window of an empty block to the top of its buffer, so that
+  /// insertions at the front need not move anything.
+  void windowAtTop() {
+    if (used == 0 && slots)
+      slots = store + spare;
+  }
+  /// Detaches the slots (slots and store := null) and returns the
+  /// elements: in a separate buffer as they are, inline ones copied to
+  /// \p held and emptied (\p count, the elements to keep, is cut to the
+  /// inline capacity). \p buffer receives the separate buffer to free.
+  IObject** takeSlots(IObject** held, long& count, IObject**& buffer);
+  /// Releases the first \p count elements of \p old, then frees \p buffer.
+  static void releaseSlots(IObject** old, long count, IObject** buffer);
+
+  // The slots are a window of capacity slots into a buffer that has spare
+  // slots more: insertions and removals near the front move the window
+  // instead of the elements behind them. Every buffer slot outside the
+  // elements is null.
+  IObject** store = nullptr;  // the buffer: inlineSlots or a separate array
+  long spare = 0;             // buffer slots beyond capacity
+  IObject* inlineSlots[inlineCapacity + inlineCapacity / 2] = {};
 };
 
 /// Indexed container that grows at its end one block at a time; elements
@@ -231,6 +291,9 @@ protected:
     return count == 0 || (curBlock == lastBlock && curIndex == lastBlock->used - 1) ? 1 : 0;
   }
 
+  /// add for a receiver whose atEnd and positionAtNext are the library's.
+  IObject* append(IObject* o);
+
 private:
   GrowArray* self() const { return const_cast<GrowArray*>(this); }
   /// positionAtNext once atEnd has been ruled out.
@@ -244,11 +307,14 @@ private:
     ++curIndex;
     return 1;
   }
-  /// add for a receiver whose atEnd and positionAtNext are the library's.
-  IObject* append(IObject* o);
-  /// eachDo stepping with \p step (the cursor move to use).
-  template <bool Direct, class Step>
-  IObject* walkForward(DoFunc fn, void* data, Step step);
+  /// eachDo of an exact GrowArray or OrderedCollection.
+  IObject* walkBlocks(DoFunc fn, void* data);
+  /// eachDo through the virtual cursor moves of a subclass.
+  IObject* walkForward(DoFunc fn, void* data);
+  /// append to an empty array (or one without a block).
+  IObject* appendFirst(IObject* o);
+  /// append when the last block is full.
+  IObject* appendToNewBlock(IObject* o);
   /// Gives an array left without blocks by clear a first block again.
   int ensureBlock();
 };

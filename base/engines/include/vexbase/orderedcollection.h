@@ -103,10 +103,8 @@ private:
   void removeAndFollow(bool wasLast);
   /// removeIndex when the receiver is exactly an OrderedCollection.
   IObject* removeIndexDirect(long i);
-  /// putPrev; with \p Plain the receiver's own cursor moves are called
-  /// directly.
-  template <bool Plain>
-  IObject* putPrevWith(IObject* o);
+  /// Unlinks the emptied first block; the cursor to the new first element.
+  void dropFirstBlock();
   /// The element at the cursor, its slot emptied: the collection's reference
   /// passes to the caller, so the removal that follows drops nothing.
   IObject* take();
