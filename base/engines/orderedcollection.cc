@@ -212,6 +212,27 @@ IObject* OrderedCollection::putPrev(IObject* o) {
 }
 
 IObject* OrderedCollection::addFirst(IObject* o) {
+  // The common case in few instructions: an exact ordered collection whose
+  // first block has a free slot below its window, so nothing moves.
+  if (isExactly<OrderedCollection>() && count != 0) {
+    GrowArrayNode* const b = firstBlock;
+    if (b->slots > b->store && b->used < b->capacity) {
+      if (o)
+        o->newRef();
+      *--b->slots = o;  // slots outside the window are null
+      ++b->used;
+      ++count;
+      curBlock = b;
+      curIndex = 0;
+      firstIndex = 0;
+      return o;
+    }
+  }
+  return addFirstSlow(o);
+}
+
+// Out of line, so that addFirst itself stays small.
+[[gnu::noinline]] IObject* OrderedCollection::addFirstSlow(IObject* o) {
   if (!isExactly<OrderedCollection>()) {
     positionAtFirst();
     return putPrev(o);
@@ -358,39 +379,50 @@ IObject* OrderedCollection::removeIndexDirect(long i) {
 }
 
 IObject* OrderedCollection::removeFirst() {
+  // The common case in few instructions: an exact ordered collection whose
+  // first block keeps elements after this one and has room for its window
+  // to move up past the slot.
+  if (isExactly<OrderedCollection>() && count != 0) {
+    GrowArrayNode* const b = firstBlock;
+    IObject* const e = b->slots[0];
+    if (e && b->used > 1 && b->slots - b->store < b->spare) {
+      // The collection's reference passes to the caller.
+      *b->slots++ = nullptr;
+      --b->used;
+      --count;
+      curBlock = b;
+      curIndex = 0;
+      return e;
+    }
+  }
+  return removeFirstSlow();
+}
+
+// Out of line, so that removeFirst itself stays small.
+[[gnu::noinline]] IObject* OrderedCollection::removeFirstSlow() {
   if (!isExactly<OrderedCollection>())
     return removeIndex(0);
   // removeIndex(0) with the library's own moves: the cursor ends on the new
   // first element, or reset when the collection is now empty.
   if (count == 0)
     return nullptr;
-  GrowArrayNode* b = firstBlock;
+  GrowArrayNode* const b = firstBlock;
   curBlock = b;
   curIndex = 0;
   IObject* const e = b->slots[0];
   if (!e)
     return nullptr;
-  // The collection's reference passes to the caller. When the block has
-  // room above its window, the window moves up past the element;
-  // otherwise removeAt closes the gap, dropping nothing.
+  // The slot is emptied first, so the collection's reference passes to the
+  // caller and removeAt drops nothing.
   b->slots[0] = nullptr;
-  if (b->used > 1 && b->slots - b->store < b->spare) {
-    ++b->slots;
-    --b->used;
-  } else {
-    b->removeAt(0);
-  }
-  if (--count == 0)
+  b->removeAt(0);
+  if (--count == 0) {
     reset();
-  else if (b->used == 0)
-    dropFirstBlock();
+  } else if (b->used == 0) {
+    removeNode();
+    curIndex = 0;
+  }
   return e;
-}
-
-// Out of line, so that removeFirst itself stays small.
-[[gnu::noinline]] void OrderedCollection::dropFirstBlock() {
-  removeNode();
-  curIndex = 0;
 }
 
 IObject* OrderedCollection::removeLast() {

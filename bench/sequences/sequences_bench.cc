@@ -21,6 +21,9 @@
 namespace {
 
 constexpr long kBlock = 16;  // the block size the library's own callers use
+// A second block size for the ends of an ordered collection: as many
+// elements as a std::deque chunk of 512 bytes holds.
+constexpr long kWideBlock = 64;
 
 // Elements to insert: a pool of Integers, reused so that counts stay small.
 struct Pool {
@@ -125,7 +128,7 @@ template <End end>
 void addEndOrdered(benchmark::State& state) {
   const long n = state.range(0);
   for (auto _ : state) {
-    OrderedCollection* oc = OrderedCollection::create(kBlock);
+    OrderedCollection* oc = OrderedCollection::create(state.range(1));
     for (long i = 0; i < n; ++i)
       end == front ? oc->addFirst(pool()[i]) : oc->addLast(pool()[i]);
     oc->delRef();
@@ -155,7 +158,7 @@ void removeFirstOrdered(benchmark::State& state) {
   const long n = state.range(0);
   for (auto _ : state) {
     state.PauseTiming();
-    OrderedCollection* oc = OrderedCollection::create(kBlock);
+    OrderedCollection* oc = OrderedCollection::create(state.range(1));
     for (long i = 0; i < n; ++i)
       oc->addLast(pool()[i]);
     state.ResumeTiming();
@@ -225,30 +228,36 @@ void registerAll() {
     const char* name;
     Fn fn;
     long n;
+    long block;  // the ordered collection's block size; 0 for the rest
   } entries[] = {
-      {"add/GrowArray", addGrowArray, kMany},
-      {"add/vector", addVector, kMany},
-      {"eachDo/GrowArray", eachDoGrowArray, kMany},
-      {"eachDo/vector", eachDoVector, kMany},
-      {"addFirst/OrderedCollection", addEndOrdered<front>, kMany},
-      {"addFirst/deque", addEndStd<front, std::deque<IObject*>>, kMany},
-      {"addFirst/list", addEndStd<front, std::list<IObject*>>, kMany},
-      {"addLast/OrderedCollection", addEndOrdered<back>, kMany},
-      {"addLast/deque", addEndStd<back, std::deque<IObject*>>, kMany},
-      {"addLast/list", addEndStd<back, std::list<IObject*>>, kMany},
-      {"removeFirst/OrderedCollection", removeFirstOrdered, kMany},
-      {"removeFirst/deque", removeFirstStd<std::deque<IObject*>>, kMany},
-      {"removeFirst/list", removeFirstStd<std::list<IObject*>>, kMany},
-      {"middle/OrderedCollection", middleOrdered, kMiddle},
-      {"middle/deque", middleStd<std::deque<IObject*>>, kMiddle},
-      {"middle/list", middleStd<std::list<IObject*>>, kMiddle},
+      {"add/GrowArray", addGrowArray, kMany, 0},
+      {"add/vector", addVector, kMany, 0},
+      {"eachDo/GrowArray", eachDoGrowArray, kMany, 0},
+      {"eachDo/vector", eachDoVector, kMany, 0},
+      {"addFirst/OrderedCollection", addEndOrdered<front>, kMany, kBlock},
+      {"addFirst/OrderedCollection", addEndOrdered<front>, kMany, kWideBlock},
+      {"addFirst/deque", addEndStd<front, std::deque<IObject*>>, kMany, 0},
+      {"addFirst/list", addEndStd<front, std::list<IObject*>>, kMany, 0},
+      {"addLast/OrderedCollection", addEndOrdered<back>, kMany, kBlock},
+      {"addLast/OrderedCollection", addEndOrdered<back>, kMany, kWideBlock},
+      {"addLast/deque", addEndStd<back, std::deque<IObject*>>, kMany, 0},
+      {"addLast/list", addEndStd<back, std::list<IObject*>>, kMany, 0},
+      {"removeFirst/OrderedCollection", removeFirstOrdered, kMany, kBlock},
+      {"removeFirst/OrderedCollection", removeFirstOrdered, kMany, kWideBlock},
+      {"removeFirst/deque", removeFirstStd<std::deque<IObject*>>, kMany, 0},
+      {"removeFirst/list", removeFirstStd<std::list<IObject*>>, kMany, 0},
+      {"middle/OrderedCollection", middleOrdered, kMiddle, 0},
+      {"middle/deque", middleStd<std::deque<IObject*>>, kMiddle, 0},
+      {"middle/list", middleStd<std::list<IObject*>>, kMiddle, 0},
   };
-  for (const Entry& e : entries)
-    benchmark::RegisterBenchmark(e.name, e.fn)
-        ->Arg(e.n)
-        ->Unit(benchmark::kMicrosecond)
-        ->Repetitions(3)
-        ->ReportAggregatesOnly(true);
+  for (const Entry& e : entries) {
+    auto* b = benchmark::RegisterBenchmark(e.name, e.fn);
+    if (e.block)
+      b->Args({e.n, e.block});
+    else
+      b->Arg(e.n);
+    b->Unit(benchmark::kMicrosecond)->Repetitions(3)->ReportAggregatesOnly(true);
+  }
 }
 
 // Keeps the median time per iteration of every benchmark, by name.
@@ -268,33 +277,46 @@ void printRatios(const RatioReporter& rep) {
     const char* op;
     long n;
     const char* ours;
+    long block;  // block size in the name of our run; 0 when it has none
     const char* peer;
     const char* target;
   } rows[] = {
-      {"add", kMany, "GrowArray", "vector", "<= 2"},
-      {"eachDo", kMany, "GrowArray", "vector", "<= 2"},
-      {"addFirst", kMany, "OrderedCollection", "deque", "<= 2"},
-      {"addFirst", kMany, "OrderedCollection", "list", ""},
-      {"addLast", kMany, "OrderedCollection", "deque", "<= 2"},
-      {"addLast", kMany, "OrderedCollection", "list", ""},
-      {"removeFirst", kMany, "OrderedCollection", "deque", "<= 2"},
-      {"removeFirst", kMany, "OrderedCollection", "list", ""},
-      {"middle", kMiddle, "OrderedCollection", "deque", ""},
-      {"middle", kMiddle, "OrderedCollection", "list", ""},
+      {"add", kMany, "GrowArray", 0, "vector", "<= 2"},
+      {"eachDo", kMany, "GrowArray", 0, "vector", "<= 2"},
+      {"addFirst", kMany, "OrderedCollection", kBlock, "deque", "<= 2"},
+      {"addFirst", kMany, "OrderedCollection", kBlock, "list", ""},
+      {"addFirst", kMany, "OrderedCollection", kWideBlock, "deque", ""},
+      {"addLast", kMany, "OrderedCollection", kBlock, "deque", "<= 2"},
+      {"addLast", kMany, "OrderedCollection", kBlock, "list", ""},
+      {"addLast", kMany, "OrderedCollection", kWideBlock, "deque", ""},
+      {"removeFirst", kMany, "OrderedCollection", kBlock, "deque", "<= 2"},
+      {"removeFirst", kMany, "OrderedCollection", kBlock, "list", ""},
+      {"removeFirst", kMany, "OrderedCollection", kWideBlock, "deque", ""},
+      {"middle", kMiddle, "OrderedCollection", 0, "deque", ""},
+      {"middle", kMiddle, "OrderedCollection", 0, "list", ""},
   };
-  std::printf("\nTime ratios (ours / peer, medians of 3 runs, block size %ld)\n", kBlock);
+  std::printf("\nTime ratios (ours / peer, medians of 3 runs; block size %ld unless named)\n",
+              kBlock);
   std::printf("%-12s %-28s %-8s %8s  %s\n", "operation", "ours", "peer", "ratio", "target");
   for (const Row& r : rows) {
-    auto key = [&](const char* impl) {
+    auto key = [&](const char* impl, long block) {
       char text[96];
-      std::snprintf(text, sizeof text, "%s/%s/%ld", r.op, impl, r.n);
+      if (block)
+        std::snprintf(text, sizeof text, "%s/%s/%ld/%ld", r.op, impl, r.n, block);
+      else
+        std::snprintf(text, sizeof text, "%s/%s/%ld", r.op, impl, r.n);
       return std::string(text);
     };
-    auto a = rep.times.find(key(r.ours));
-    auto b = rep.times.find(key(r.peer));
+    auto a = rep.times.find(key(r.ours, r.block));
+    auto b = rep.times.find(key(r.peer, 0));
     if (a == rep.times.end() || b == rep.times.end())
       continue;
-    std::printf("%-12s %-28s %-8s %8.3f  %s\n", r.op, r.ours, r.peer, a->second / b->second,
+    char ours[40];
+    if (r.block && r.block != kBlock)
+      std::snprintf(ours, sizeof ours, "%s(%ld)", r.ours, r.block);
+    else
+      std::snprintf(ours, sizeof ours, "%s", r.ours);
+    std::printf("%-12s %-28s %-8s %8.3f  %s\n", r.op, ours, r.peer, a->second / b->second,
                 r.target);
   }
 }

@@ -33,6 +33,15 @@ class VEXBASE_API GrowArrayNode : public IObject {
       --slots;
       for (long k = 0; k < i; ++k)
         slots[k] = slots[k + 1];
+    } else if (i == 0 && slots == store && spare > 0) {
+      // At the front of a window at the bottom: the elements move up to
+      // the top of the buffer, as many moves as opening the slot, and the
+      // next insertions at the front move the window again.
+      for (long k = used - 1; k >= 0; --k)
+        store[k + spare] = store[k];
+      for (long k = 0; k < spare && k < used; ++k)
+        store[k] = nullptr;
+      slots = store + spare - 1;
     } else {
       for (long k = used; k > i; --k)
         slots[k] = slots[k - 1];

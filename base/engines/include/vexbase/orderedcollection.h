@@ -103,8 +103,10 @@ private:
   void removeAndFollow(bool wasLast);
   /// removeIndex when the receiver is exactly an OrderedCollection.
   IObject* removeIndexDirect(long i);
-  /// Unlinks the emptied first block; the cursor to the new first element.
-  void dropFirstBlock();
+  /// addFirst past its common case.
+  IObject* addFirstSlow(IObject* o);
+  /// removeFirst past its common case.
+  IObject* removeFirstSlow();
   /// The element at the cursor, its slot emptied: the collection's reference
   /// passes to the caller, so the removal that follows drops nothing.
   IObject* take();
