@@ -1,6 +1,7 @@
 // Safe one-argument formatting of message texts.
 #include "client/messages/format.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -93,8 +94,11 @@ std::size_t format_message(const char* format, const char* text, bool has_number
         spec[sl++] = 'l';
         spec[sl++] = conv;
         spec[sl] = '\0';
+        // The number is a 32-bit message number: unsigned conversions show its
+        // 32-bit pattern, the same on every platform whatever the width of long.
+        const unsigned long unsigned_value = static_cast<uint32_t>(number);
         n = is_one_of(conv, "di") ? std::snprintf(piece, sizeof piece, spec, number)
-                                   : std::snprintf(piece, sizeof piece, spec, static_cast<unsigned long>(number));
+                                   : std::snprintf(piece, sizeof piece, spec, unsigned_value);
       }
     }
     if (n > 0) o.put(piece, static_cast<std::size_t>(n) < sizeof piece ? static_cast<std::size_t>(n) : sizeof piece - 1);

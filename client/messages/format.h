@@ -7,7 +7,8 @@
 
 /// Formats `format` into `out` (`size` bytes, always terminated when size
 /// > 0). The first %s takes `text` (null prints nothing); the first integer
-/// conversion (%d %i %u %x %X %o) takes `number` when `has_number` is set.
+/// conversion (%d %i %u %x %X %o) takes `number`, a 32-bit message number,
+/// when `has_number` is set.
 /// Flags, width (up to 999) and precision are honoured; a conversion with
 /// no argument left, or an unknown one, prints nothing; %% prints %.
 /// Yields the length written.

@@ -36,6 +36,10 @@ TEST(FormatMessage, OneStringAndOneNumberAtMost) {
       {"%#d", nullptr, true, 7, "7"},
       {"%#x", nullptr, true, 255, "0xff"},
       {"%+05d", nullptr, true, 42, "+0042"},
+      // Unsigned conversions of a negative number show its 32-bit pattern.
+      {"%x|%X", nullptr, true, -55901, "ffff25a3|"},
+      {"%u", nullptr, true, -55901, "4294911395"},
+      {"%lo", nullptr, true, -1, "37777777777"},
       {"%99999999999d", nullptr, true, 1, nullptr},
   };
   for (const Case& c : cases) {
