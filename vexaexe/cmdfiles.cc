@@ -45,17 +45,25 @@ command_words split_command_data(char* data, std::size_t size) {
 }
 
 command_words read_command_stream(std::FILE* file, const char* path) {
-  // The buffer holds one byte more than the limit so a longer file shows.
-  char* data = static_cast<char*>(keep_block_or_null(COMMAND_FILE_MAX + 2));
-  if (!data) {
+  // A scratch buffer one byte larger than the limit shows a longer file; only
+  // the bytes read are kept for the run, so many small command files (or one
+  // named many times) cost no more than their size.
+  char* buffer = static_cast<char*>(plat_malloc(COMMAND_FILE_MAX + 1));
+  if (!buffer) {
     std::fclose(file);
     emit_message(-55921, nullptr, 1);
   }
-  std::size_t size = std::fread(data, 1, COMMAND_FILE_MAX + 1, file);
+  std::size_t size = std::fread(buffer, 1, COMMAND_FILE_MAX + 1, file);
   bool failed = std::ferror(file) != 0;
   std::fclose(file);
-  if (failed) emit_message(-55909, path, 1);
-  if (size > COMMAND_FILE_MAX) emit_message(-55932, path, 1);
+  if (failed || size > COMMAND_FILE_MAX) {
+    plat_free(buffer);
+    emit_message(failed ? -55909 : -55932, path, 1);
+  }
+  char* data = static_cast<char*>(keep_block_or_null(size + 1));
+  if (data && size) std::memcpy(data, buffer, size);
+  plat_free(buffer);
+  if (!data) emit_message(-55921, nullptr, 1);
   return split_command_data(data, size);
 }
 

@@ -70,6 +70,40 @@ TEST(ReadCommandFile, NoMemoryEndsTheRun) {
   EXPECT_EQ(messages, std::vector<std::string>{"-55921"});
 }
 
+TEST(ReadCommandFile, LaterAllocationFailuresEndTheRunToo) {
+  // 2: the data kept for the run, 3: the word vector.
+  for (unsigned long nth : {2ul, 3ul}) {
+    fresh_run();
+    std::FILE* f = std::tmpfile();
+    std::fputs("a.obj", f);
+    std::rewind(f);
+    plat_fail_allocation(nth, false);
+    int status = 0;
+    try {
+      read_command_stream(f, "cmd");
+    } catch (const driver_exited& e) {
+      status = e.status;
+    }
+    plat_fail_allocation(0, false);
+    EXPECT_EQ(status, 1) << nth;
+    EXPECT_EQ(messages, std::vector<std::string>{"-55921"}) << nth;
+  }
+}
+
+TEST(ReadCommandFile, KeepsOnlyTheBytesRead) {
+  // A command file may be named thousands of times; each read must not keep
+  // a buffer of the largest size for the rest of the run.
+  fresh_run();
+  std::FILE* f = std::tmpfile();
+  std::fputs("a.obj b.obj", f);
+  std::rewind(f);
+  std::size_t before = kept_bytes_for_test();
+  command_words cw = read_command_stream(f, "cmd");
+  ASSERT_EQ(cw.count, 3);
+  EXPECT_STREQ(cw.words[2], "b.obj");
+  EXPECT_LT(kept_bytes_for_test() - before, 256u);
+}
+
 TEST(ReadNameFile, LongWordsAreKeptWhole) {
   fresh_run();
   std::FILE* f = std::tmpfile();

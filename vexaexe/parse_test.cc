@@ -220,6 +220,17 @@ TEST_F(ParseTest, PreprocessorOptionsFillTheirCapacityAndTheFileStillFits) {
   EXPECT_EQ(messages, std::vector<std::string>{"-55930"});
 }
 
+TEST_F(ParseTest, CommandFilesNestDeeply) {
+  // c0 names c1, ..., c59 names c60, which holds the one input.
+  std::map<std::string, std::string> files;
+  for (int i = 0; i < 60; ++i) files["c" + std::to_string(i)] = "@c" + std::to_string(i + 1) + "\n";
+  files["c60"] = "x.obj";
+  EXPECT_EQ(run({"@$Dc0"}, files), kParsed);
+  EXPECT_EQ(messages, std::vector<std::string>{});
+  EXPECT_EQ(joined(build_settings.linker_inputs), "x.obj");
+  EXPECT_EQ(build_settings.command_depth, 0);
+}
+
 TEST_F(ParseTest, FailingPreprocessorIsReportedAtTheEndOfEachVector) {
   pre_status_ = 1;
   EXPECT_EQ(run({"a.vq", "@$Dmore"}, {{"more", "b.vq"}}), kParsed);

@@ -15,6 +15,7 @@ struct kept_block {
   kept_block* next;
 };
 kept_block* kept_head = nullptr;
+std::size_t kept_bytes = 0;
 
 void (*exit_hook)(int) = nullptr;
 std::FILE* (*open_hook)(const char*, const char*) = nullptr;
@@ -27,6 +28,7 @@ void reset_build_settings_for_test() {
     plat_free(kept_head);
     kept_head = next;
   }
+  kept_bytes = 0;
   build_settings = build_state{};
 }
 
@@ -55,8 +57,11 @@ void* keep_block_or_null(std::size_t size) {
   if (!block) return nullptr;
   block->next = kept_head;
   kept_head = block;
+  kept_bytes += size;
   return block + 1;
 }
+
+std::size_t kept_bytes_for_test() { return kept_bytes; }
 
 void* keep_block(std::size_t size) {
   void* block = keep_block_or_null(size);

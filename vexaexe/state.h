@@ -41,7 +41,7 @@ struct build_state {
   bool preprocess_failed, filter_failed;
   bool show_commands, compile_only, preprocess_only, logo_shown, list_libraries;
   int command_depth;                 ///< command files being read, nested
-  const char* command_files[32];     ///< their names, outermost first
+  const char* command_files[256];    ///< their names, outermost first
 
   // {words, leading entries, capacity, count}
   arg_vector preprocessor_args{{}, 1, 128, 1};
@@ -75,6 +75,8 @@ inline char* keep_text(const std::string& s) { return keep_text(s.data(), s.size
 void* keep_block(std::size_t size);
 /// The same, yielding null when no memory is left (callers clean up first).
 void* keep_block_or_null(std::size_t size);
+/// Test seam: bytes kept for the run since the last reset.
+std::size_t kept_bytes_for_test();
 
 /// Ends the process with `status` after flushing standard output. Tests and
 /// fuzz targets install a hook that leaves the run another way (it must not
