@@ -82,7 +82,8 @@ int plat_spawn_wait(const char* path, const char* const* argv, PlatStartError* e
   errno = 0;
   intptr_t rc = _spawnv(_P_WAIT, path, argv);
   if (rc == -1) {
-    *error = map_start_errno(errno);
+    // errno untouched: the child ran and its exit code was -1.
+    if (errno != 0) *error = map_start_errno(errno);
     return -1;
   }
   return static_cast<int>(rc);

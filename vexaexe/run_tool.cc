@@ -73,10 +73,12 @@ int run_tool(const char* const* words, int not_found) {
     std::fflush(stdout);
     result = start_tool(path.c_str(), argv.data(), &error);
   }
-  if (result == -1) {
+  // A found tool whose own exit status is -1 (possible on Windows) started
+  // fine: it is reported as a failing tool, not as a missing one.
+  if (result == -1 && (error != PLAT_START_NONE || !found)) {
     if (const char* text = start_error_text(error)) {
       std::printf("'%s%s", name, text);
-    } else if (!found && not_found != 0) {
+    } else if (not_found != 0) {
       emit_message(not_found, nullptr, 0);
     }
   } else if (result != 0 && not_found != 0) {

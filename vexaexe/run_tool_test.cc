@@ -69,6 +69,9 @@ TEST(RunTool, FailureReports) {
       {true, PLAT_START_NOEXEC, 0, "'tool.exe' - Invalid file format\n", {}},
       {true, PLAT_START_NOMEM, 0, "'tool.exe' - Not enough memory to execute\n", {}},
       {true, PLAT_START_OTHER, 0, "'tool.exe' - Unknown Spawn error\n", {}},
+      // A tool that ran and ended with the status -1: a failing tool, not a missing one.
+      {true, PLAT_START_NONE, -55926, "", {"-55904"}},
+      {true, PLAT_START_NONE, 0, "", {}},
   };
   for (const auto& c : cases) {
     fresh_run();
