@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -538,6 +541,37 @@ TEST(BtreeClasses, RecordsNamesAndBases) {
     EXPECT_NE(r.record->construct, nullptr) << r.name;
     EXPECT_EQ(r.record->schema, 0xFFFFu) << r.name;
   }
+}
+
+// Position of a virtual operation in the table of virtual functions, read
+// from a pointer to member (Itanium C++ ABI: 1 + the byte offset of the slot).
+template <typename F>
+long slotOf(F member) {
+  struct Rep {
+    std::uintptr_t ptr;
+    std::ptrdiff_t adj;
+  } rep;
+  static_assert(sizeof(member) == sizeof(rep));
+  std::memcpy(&rep, &member, sizeof(rep));
+  if ((rep.ptr & 1) == 0) return -1;  // not a virtual function
+  return static_cast<long>((rep.ptr - 1) / sizeof(void*));
+}
+
+// The tree appends its ordered walk and createNode, in this order, right
+// after the collection protocol's last operation, size.
+struct SlotPeek : Btree {
+  static long orderedWalk() {
+    return slotOf(static_cast<IObject* (Btree::*)(DoFunc, BTWalkOrder, void*) const>(
+        &SlotPeek::eachDo));
+  }
+  static long createNodeSlot() { return slotOf(&SlotPeek::createNode); }
+};
+
+TEST(BtreeClasses, AppendedVirtualOperationsFollowSize) {
+  const long size = slotOf(&Collection::size);
+  ASSERT_GE(size, 0);
+  EXPECT_EQ(SlotPeek::orderedWalk(), size + 1);
+  EXPECT_EQ(SlotPeek::createNodeSlot(), size + 2);
 }
 
 TEST(BtreeNodes, CreateAndCompare) {

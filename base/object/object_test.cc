@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 // An application class whose dataInit makes a part and can fail doing so.
@@ -366,6 +369,43 @@ TEST_F(ObjectTest, FailHookCountsCreations) {
   a->delRef();
   b->delRef();
   d->delRef();
+}
+
+// --- virtual slot order ------------------------------------------------------
+
+// Position of a virtual operation in the table of virtual functions, read
+// from a pointer to member (Itanium C++ ABI: 1 + the byte offset of the slot).
+template <typename F>
+long slotOf(F member) {
+  struct Rep {
+    std::uintptr_t ptr;
+    std::ptrdiff_t adj;
+  } rep;
+  static_assert(sizeof(member) == sizeof(rep));
+  std::memcpy(&rep, &member, sizeof(rep));
+  if ((rep.ptr & 1) == 0)
+    return -1;  // not a virtual function
+  return static_cast<long>((rep.ptr - 1) / sizeof(void*));
+}
+
+// The virtual operations are the library's binary interface: the root's
+// GetRuntimeClass first, its destructor, its three hooks, then ObjRef's and
+// IObject's own operations in this order.
+TEST(ObjectSlots, VirtualOperationsKeepTheirSlotOrder) {
+  EXPECT_EQ(slotOf(&CObject::GetRuntimeClass), 0);
+  const long slots[] = {
+      slotOf(&CObject::Serialize),   slotOf(&CObject::AssertValid),
+      slotOf(&CObject::Dump),        slotOf(static_cast<void* (ObjRef::*)()>(&ObjRef::delRef)),
+      slotOf(&ObjRef::clear),        slotOf(&ObjRef::dataInit),
+      slotOf(&ObjRef::del),          slotOf(&ObjRef::newRef),
+      slotOf(&IObject::cmp),         slotOf(&IObject::copyFrom),
+      slotOf(&IObject::deepCopy),    slotOf(&IObject::deepCopyFrom),
+      slotOf(&IObject::isNil),       slotOf(&IObject::printString),
+      slotOf(&IObject::changed),     slotOf(&IObject::update),
+  };
+  EXPECT_GT(slots[0], 1) << "the destructor comes between GetRuntimeClass and the hooks";
+  for (std::size_t i = 1; i < std::size(slots); ++i)
+    EXPECT_EQ(slots[i], slots[0] + static_cast<long>(i)) << i;
 }
 
 // --- printing and notification defaults -----------------------------------

@@ -35,8 +35,8 @@ class VEXBASE_API Integer : public IObject {
 
   int dataInit() override;
   void clear(int flag) override;
-  /// Receiver's value minus \p other's, saturated at the 32-bit limits;
-  /// 1 for null or non-Integers.
+  /// Receiver's value minus \p other's as a 32-bit two's-complement
+  /// difference that wraps on overflow; 1 for null or non-Integers.
   int cmp(const IObject* other) const override;
   const IObject* copyFrom(const IObject* src) override;
   const IObject* deepCopyFrom(const IObject* src) override;
