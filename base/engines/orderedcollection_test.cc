@@ -796,6 +796,52 @@ TEST(OrderedCollection, SubclassesKeepTheirOverrides) {
   }
 }
 
+// The direct paths of the library's own collection must leave every element
+// in the same block and slot, and the cursor on the same slot, as the
+// virtual cursor moves a subclass goes through: the deque model above sees
+// only the order of the elements, not how the blocks hold them.
+TEST(OrderedCollection, DirectPathsBuildTheSameBlocksAsASubclass) {
+  IntegerPool pool(12);
+  auto cursor = [](OC* c) {
+    long block = 0;
+    for (GrowArrayNode* b = P::firstBlock(c); b && b != P::curBlock(c); b = b->next)
+      ++block;
+    return std::to_string(block) + ":" + std::to_string(P::curIndex(c));
+  };
+  for (long bs : {1L, 2L, 3L, 4L, 5L, 16L, 17L}) {
+    SCOPED_TRACE("block size " + std::to_string(bs));
+    std::mt19937 rng(static_cast<unsigned>(31 * bs));
+    auto pick = [&](long n) { return std::uniform_int_distribution<long>(0, n - 1)(rng); };
+    auto mine = Ref<OC>::adopt(OC::create(bs));
+    auto theirs = Ref<OC>::adopt(PlainDerived::create(bs));
+    for (int n = 0; n < 2000; ++n) {
+      IObject* o = pick(10) == 0 ? nullptr : pool[static_cast<size_t>(pick(12))];
+      const IObject* x = pool[static_cast<size_t>(pick(12))];
+      const long i = pick(mine->size() + 2) - 1;
+      const long op = pick(9);
+      IObject* r[2] = {};
+      int k = 0;
+      for (OC* c : {mine.get(), theirs.get()}) {
+        switch (op) {
+          case 0: case 1: r[k] = c->addFirst(o); break;
+          case 2: case 3: r[k] = c->addLast(o); break;
+          case 4: r[k] = c->addAfterIndex(o, i); break;
+          case 5: r[k] = c->addBefore(o, x); break;
+          case 6: r[k] = c->removeFirst(); break;
+          case 7: r[k] = c->removeIndex(i); break;
+          case 8: r[k] = c->remove(x); break;
+        }
+        if (op >= 6)
+          ObjRef::delRef(r[k]);
+        ++k;
+      }
+      ASSERT_EQ(r[0], r[1]) << "step " << n << " operation " << op;
+      ASSERT_EQ(P::layout(mine.get()), P::layout(theirs.get())) << "step " << n;
+      ASSERT_EQ(cursor(mine.get()), cursor(theirs.get())) << "step " << n;
+    }
+  }
+}
+
 // --- allocation failures --------------------------------------------------------------
 
 TEST(OrderedCollectionAllocation, InsertionsFailWithTheCollectionUnchanged) {
