@@ -36,56 +36,36 @@ TEST(SplitCommandData, Separators) {
   for (const auto& c : cases) EXPECT_EQ(words_of(c.data), c.words);
 }
 
-TEST(ReadNameFile, NoMemoryEndsTheRun) {
+// Runs `read` on a temporary file holding `text` with allocation `nth`
+// failing (and, with `from_then_on`, every later one); yields the status the
+// run ended with, 0 when it did not end.
+template <typename Reader>
+int status_when_allocation_fails(Reader read, const char* text, unsigned long nth,
+                                 bool from_then_on) {
   fresh_run();
   std::FILE* f = std::tmpfile();
-  std::fputs("a.obj b.obj", f);
+  std::fputs(text, f);
   std::rewind(f);
-  plat_fail_allocation(1, true);
+  plat_fail_allocation(nth, from_then_on);
   int status = 0;
   try {
-    read_name_stream(f, "names");
+    read(f, "file");
   } catch (const driver_exited& e) {
     status = e.status;
   }
   plat_fail_allocation(0, false);
-  EXPECT_EQ(status, 1);
+  return status;
+}
+
+TEST(ReadNameFile, NoMemoryEndsTheRun) {
+  EXPECT_EQ(status_when_allocation_fails(read_name_stream, "a.obj b.obj", 1, true), 1);
   EXPECT_EQ(messages, std::vector<std::string>{"-55921"});
 }
 
 TEST(ReadCommandFile, NoMemoryEndsTheRun) {
-  fresh_run();
-  std::FILE* f = std::tmpfile();
-  std::fputs("a.obj", f);
-  std::rewind(f);
-  plat_fail_allocation(1, false);
-  int status = 0;
-  try {
-    read_command_stream(f, "cmd");
-  } catch (const driver_exited& e) {
-    status = e.status;
-  }
-  plat_fail_allocation(0, false);
-  EXPECT_EQ(status, 1);
-  EXPECT_EQ(messages, std::vector<std::string>{"-55921"});
-}
-
-TEST(ReadCommandFile, LaterAllocationFailuresEndTheRunToo) {
-  // 2: the data kept for the run, 3: the word vector.
-  for (unsigned long nth : {2ul, 3ul}) {
-    fresh_run();
-    std::FILE* f = std::tmpfile();
-    std::fputs("a.obj", f);
-    std::rewind(f);
-    plat_fail_allocation(nth, false);
-    int status = 0;
-    try {
-      read_command_stream(f, "cmd");
-    } catch (const driver_exited& e) {
-      status = e.status;
-    }
-    plat_fail_allocation(0, false);
-    EXPECT_EQ(status, 1) << nth;
+  // 1: the scratch buffer, 2: the data kept for the run, 3: the word vector.
+  for (unsigned long nth : {1ul, 2ul, 3ul}) {
+    EXPECT_EQ(status_when_allocation_fails(read_command_stream, "a.obj", nth, false), 1) << nth;
     EXPECT_EQ(messages, std::vector<std::string>{"-55921"}) << nth;
   }
 }

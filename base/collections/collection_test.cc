@@ -1,5 +1,6 @@
 // The Collection protocol on the smallest concrete collection (TestBag).
 #include "testbag.h"
+#include "../object/slot_testing.h"
 
 #include <vexbase/growarray.h>
 #include <vexbase/orderedcollection.h>
@@ -256,21 +257,6 @@ TEST(CollectionProtocol, ApplyDetectObjectMatchesOnlyIPointersToTheObject) {
   auto bag = bagOf({toOther.get(), toTarget.get()});
   EXPECT_EQ(bag->detect(applyDetectObject, target.get()), toTarget.get());
   EXPECT_EQ(bag->detect(applyDetectObject, bag.get()), nullptr);
-}
-
-// Position of a virtual operation in the table of virtual functions, read
-// from a pointer to member (the Itanium C++ ABI, which both our compilers use
-// on every target: the pointer holds 1 + the byte offset of the slot).
-template <typename F>
-long slotOf(F member) {
-  struct Rep {
-    std::uintptr_t ptr;
-    std::ptrdiff_t adj;
-  } rep;
-  static_assert(sizeof(member) == sizeof(rep));
-  std::memcpy(&rep, &member, sizeof(rep));
-  if ((rep.ptr & 1) == 0) return -1;  // not a virtual function
-  return static_cast<long>((rep.ptr - 1) / sizeof(void*));
 }
 
 // The collection operations are the library's binary interface: they follow

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "btree_testing.h"
+#include "../object/slot_testing.h"
 
 using btreetest::NodePeek;
 using btreetest::TreePeek;
@@ -541,20 +542,6 @@ TEST(BtreeClasses, RecordsNamesAndBases) {
     EXPECT_NE(r.record->construct, nullptr) << r.name;
     EXPECT_EQ(r.record->schema, 0xFFFFu) << r.name;
   }
-}
-
-// Position of a virtual operation in the table of virtual functions, read
-// from a pointer to member (Itanium C++ ABI: 1 + the byte offset of the slot).
-template <typename F>
-long slotOf(F member) {
-  struct Rep {
-    std::uintptr_t ptr;
-    std::ptrdiff_t adj;
-  } rep;
-  static_assert(sizeof(member) == sizeof(rep));
-  std::memcpy(&rep, &member, sizeof(rep));
-  if ((rep.ptr & 1) == 0) return -1;  // not a virtual function
-  return static_cast<long>((rep.ptr - 1) / sizeof(void*));
 }
 
 // The tree appends its ordered walk and createNode, in this order, right

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <vector>
 
+#include "slot_testing.h"
+
 // An application class whose dataInit makes a part and can fail doing so.
 class Composite : public IObject {
   VEXBASE_DECLARE_CLASS(Composite)
@@ -372,21 +374,6 @@ TEST_F(ObjectTest, FailHookCountsCreations) {
 }
 
 // --- virtual slot order ------------------------------------------------------
-
-// Position of a virtual operation in the table of virtual functions, read
-// from a pointer to member (Itanium C++ ABI: 1 + the byte offset of the slot).
-template <typename F>
-long slotOf(F member) {
-  struct Rep {
-    std::uintptr_t ptr;
-    std::ptrdiff_t adj;
-  } rep;
-  static_assert(sizeof(member) == sizeof(rep));
-  std::memcpy(&rep, &member, sizeof(rep));
-  if ((rep.ptr & 1) == 0)
-    return -1;  // not a virtual function
-  return static_cast<long>((rep.ptr - 1) / sizeof(void*));
-}
 
 // The virtual operations are the library's binary interface: the root's
 // GetRuntimeClass first, its destructor, its three hooks, then ObjRef's and
