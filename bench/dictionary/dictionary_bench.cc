@@ -8,8 +8,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/paired.h"
+
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <map>
 #include <random>
@@ -46,65 +47,24 @@ Data& dataFor(long n) {
   return d;
 }
 
-using Clock = std::chrono::steady_clock;
-
-template <typename Side>
-double timeNs(Side& side) {
-  auto t0 = Clock::now();
-  side();
-  return std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
-}
-
-double median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  const size_t m = v.size() / 2;
-  return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
-}
-
-// Runs the Dictionary side and the std::map side back to back in every
-// iteration, so both see the same machine load, taking turns at going
-// first; the ratio reported is the median of the iterations' ratios, which
-// a burst of load on one iteration does not move.
-template <typename DictSide, typename MapSide>
-void paired(benchmark::State& state, DictSide dictSide, MapSide mapSide) {
-  double dictNs = 0, mapNs = 0;
-  std::vector<double> ratios;
-  bool dictFirst = true;
-  for (auto _ : state) {
-    double d, m;
-    if (dictFirst) {
-      d = timeNs(dictSide);
-      m = timeNs(mapSide);
-    } else {
-      m = timeNs(mapSide);
-      d = timeNs(dictSide);
-    }
-    dictFirst = !dictFirst;
-    dictNs += d;
-    mapNs += m;
-    if (m > 0) ratios.push_back(d / m);
-  }
-  const double n = static_cast<double>(state.iterations() * state.range(0));
-  state.counters["dict_ns"] = dictNs / n;
-  state.counters["map_ns"] = mapNs / n;
-  state.counters["ratio"] = median(ratios);
-}
-
 void BM_atPut(benchmark::State& state) {
   Data& d = dataFor(state.range(0));
-  paired(
-      state,
+  paired::run(
+      state, state.range(0),
       [&] {
-        Dictionary* dict = Dictionary::create();
-        for (size_t i = 0; i < d.keys.size(); ++i) dict->atPut(d.keys[i], d.values[i]);
-        benchmark::DoNotOptimize(dict->size());
-        dict->delRef();
+        return paired::timeNs([&] {
+          Dictionary* dict = Dictionary::create();
+          for (size_t i = 0; i < d.keys.size(); ++i) dict->atPut(d.keys[i], d.values[i]);
+          benchmark::DoNotOptimize(dict->size());
+          dict->delRef();
+        });
       },
       [&] {
-        StdMap m;
-        for (size_t i = 0; i < d.keys.size(); ++i) m[d.keys[i]] = d.values[i];
-        benchmark::DoNotOptimize(m.size());
+        return paired::timeNs([&] {
+          StdMap m;
+          for (size_t i = 0; i < d.keys.size(); ++i) m[d.keys[i]] = d.values[i];
+          benchmark::DoNotOptimize(m.size());
+        });
       });
 }
 
@@ -117,16 +77,20 @@ void BM_atGet(benchmark::State& state) {
   for (size_t i = 0; i < d.keys.size(); ++i) dict->atPut(d.keys[i], d.values[i]);
   StdMap m;
   for (size_t i = 0; i < d.keys.size(); ++i) m[d.keys[i]] = d.values[i];
-  paired(
-      state,
+  paired::run(
+      state, state.range(0),
       [&] {
-        for (Integer* p : d.probes) benchmark::DoNotOptimize(dict->atGet(p));
+        return paired::timeNs([&] {
+          for (Integer* p : d.probes) benchmark::DoNotOptimize(dict->atGet(p));
+        });
       },
       [&] {
-        for (Integer* p : d.probes) {
-          auto it = m.find(p);
-          benchmark::DoNotOptimize(it == m.end() ? nullptr : it->second);
-        }
+        return paired::timeNs([&] {
+          for (Integer* p : d.probes) {
+            auto it = m.find(p);
+            benchmark::DoNotOptimize(it == m.end() ? nullptr : it->second);
+          }
+        });
       });
   dict->delRef();
 }
@@ -137,20 +101,7 @@ void BM_atGet(benchmark::State& state) {
 BENCHMARK(BM_atGet)->Arg(1000)->Arg(100000)->MinTime(3);
 BENCHMARK(BM_atPut)->Arg(1000)->Arg(100000)->MinTime(3);
 
-// Keeps each run's ratio so they can be printed after the table.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      auto it = r.counters.find("ratio");
-      if (it != r.counters.end()) ratios[r.benchmark_name()] = it->second.value;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> ratios;
-};
-
-void printRatios(const RatioReporter& rep) {
+void printRatios(const paired::Reporter& rep) {
   std::printf("\nMedian time ratios (Dictionary / std::map with the same virtual key cmp;"
               " target for atGet: <= 1.2)\n");
   for (const auto& [name, ratio] : rep.ratios) std::printf("%-32s %8.3f\n", name.c_str() + 3, ratio);
@@ -160,7 +111,7 @@ void printRatios(const RatioReporter& rep) {
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  RatioReporter rep;
+  paired::Reporter rep;
   benchmark::RunSpecifiedBenchmarks(&rep);
   printRatios(rep);
   benchmark::Shutdown();

@@ -1,10 +1,12 @@
 // GrowArray and OrderedCollection against the standard sequences. Every peer
 // does the library's reference counting too: newRef on insertion, delRef on
-// removal and teardown. Prints the time ratios after the runs, and the space
-// of the block chain after many insertions in the middle.
+// removal and teardown. Both sides run in every iteration (paired timing).
+// Prints the time ratios after the runs, and the space of the block chain
+// after many insertions in the middle.
 #include <vexbase/orderedcollection.h>
 #include <vexbase/values.h>
 
+#include "bench/paired.h"
 #include "growarray_testing.h"
 
 #include <benchmark/benchmark.h>
@@ -56,22 +58,20 @@ void releaseAll(Seq& s) {
   s.clear();
 }
 
-// --- GrowArray::add and eachDo against std::vector --------------------------------
+// --- one timed pass of each side ------------------------------------------------
+// Each returns the nanoseconds of its timed part.
 
-void addGrowArray(benchmark::State& state) {
-  const long n = state.range(0);
-  for (auto _ : state) {
-    GrowArray* a = GrowArray::create(kBlock);
+double addGrowArray(long n, long block) {
+  return paired::timeNs([&] {
+    GrowArray* a = GrowArray::create(block);
     for (long i = 0; i < n; ++i)
       a->add(pool()[i]);
     a->delRef();
-  }
-  state.SetItemsProcessed(state.iterations() * n);
+  });
 }
 
-void addVector(benchmark::State& state) {
-  const long n = state.range(0);
-  for (auto _ : state) {
+double addVector(long n) {
+  return paired::timeNs([&] {
     std::vector<IObject*> v;
     for (long i = 0; i < n; ++i) {
       IObject* e = pool()[i];
@@ -79,67 +79,24 @@ void addVector(benchmark::State& state) {
       v.push_back(e);
     }
     releaseAll(v);
-  }
-  state.SetItemsProcessed(state.iterations() * n);
+  });
 }
-
-void eachDoGrowArray(benchmark::State& state) {
-  const long n = state.range(0);
-  GrowArray* a = GrowArray::create(kBlock);
-  for (long i = 0; i < n; ++i)
-    a->add(pool()[i]);
-  for (auto _ : state) {
-    long seen = 0;
-    benchmark::DoNotOptimize(a->eachDo(countOne, &seen));
-    benchmark::DoNotOptimize(seen);
-  }
-  a->delRef();
-  state.SetItemsProcessed(state.iterations() * n);
-}
-
-void eachDoVector(benchmark::State& state) {
-  const long n = state.range(0);
-  std::vector<IObject*> v;
-  for (long i = 0; i < n; ++i) {
-    pool()[i]->newRef();
-    v.push_back(pool()[i]);
-  }
-  // The same callback, called through a pointer the compiler cannot see into.
-  DoFunc fn = countOne;
-  benchmark::DoNotOptimize(fn);
-  for (auto _ : state) {
-    long seen = 0;
-    IObject* r = nullptr;
-    for (IObject* e : v)
-      if ((r = fn(e, &seen)) != nullptr)
-        break;
-    benchmark::DoNotOptimize(r);
-    benchmark::DoNotOptimize(seen);
-  }
-  releaseAll(v);
-  state.SetItemsProcessed(state.iterations() * n);
-}
-
-// --- OrderedCollection at both ends and in the middle -------------------------------
 
 enum End { front, back };
 
 template <End end>
-void addEndOrdered(benchmark::State& state) {
-  const long n = state.range(0);
-  for (auto _ : state) {
-    OrderedCollection* oc = OrderedCollection::create(state.range(1));
+double addEndOrdered(long n, long block) {
+  return paired::timeNs([&] {
+    OrderedCollection* oc = OrderedCollection::create(block);
     for (long i = 0; i < n; ++i)
       end == front ? oc->addFirst(pool()[i]) : oc->addLast(pool()[i]);
     oc->delRef();
-  }
-  state.SetItemsProcessed(state.iterations() * n);
+  });
 }
 
 template <End end, class Seq>
-void addEndStd(benchmark::State& state) {
-  const long n = state.range(0);
-  for (auto _ : state) {
+double addEndStd(long n) {
+  return paired::timeNs([&] {
     Seq s;
     for (long i = 0; i < n; ++i) {
       IObject* e = pool()[i];
@@ -150,62 +107,52 @@ void addEndStd(benchmark::State& state) {
         s.push_back(e);
     }
     releaseAll(s);
-  }
-  state.SetItemsProcessed(state.iterations() * n);
+  });
 }
 
-void removeFirstOrdered(benchmark::State& state) {
-  const long n = state.range(0);
-  for (auto _ : state) {
-    state.PauseTiming();
-    OrderedCollection* oc = OrderedCollection::create(state.range(1));
-    for (long i = 0; i < n; ++i)
-      oc->addLast(pool()[i]);
-    state.ResumeTiming();
+// The collection is filled untimed; the drain and the release of the emptied
+// container are timed on both sides.
+double removeFirstOrdered(long n, long block) {
+  OrderedCollection* oc = OrderedCollection::create(block);
+  for (long i = 0; i < n; ++i)
+    oc->addLast(pool()[i]);
+  return paired::timeNs([&] {
     while (IObject* e = oc->removeFirst())
       e->delRef();
-    // Timed like the destruction of the emptied peer at the end of its loop.
     oc->delRef();
-  }
-  state.SetItemsProcessed(state.iterations() * n);
+  });
 }
 
 template <class Seq>
-void removeFirstStd(benchmark::State& state) {
-  const long n = state.range(0);
-  for (auto _ : state) {
-    state.PauseTiming();
-    Seq s;
-    for (long i = 0; i < n; ++i) {
-      pool()[i]->newRef();
-      s.push_back(pool()[i]);
-    }
-    state.ResumeTiming();
-    while (!s.empty()) {
-      IObject* e = s.front();
-      s.pop_front();
+double removeFirstStd(long n) {
+  auto* s = new Seq;
+  for (long i = 0; i < n; ++i) {
+    pool()[i]->newRef();
+    s->push_back(pool()[i]);
+  }
+  return paired::timeNs([&] {
+    while (!s->empty()) {
+      IObject* e = s->front();
+      s->pop_front();
       e->delRef();
     }
-  }
-  state.SetItemsProcessed(state.iterations() * n);
+    delete s;
+  });
 }
 
-void middleOrdered(benchmark::State& state) {
-  const long n = state.range(0);
-  for (auto _ : state) {
-    OrderedCollection* oc = OrderedCollection::create(kBlock);
+double middleOrdered(long n, long block) {
+  return paired::timeNs([&] {
+    OrderedCollection* oc = OrderedCollection::create(block);
     oc->addLast(pool()[0]);
     for (long i = 1; i < n; ++i)
       oc->addBeforeIndex(pool()[i], oc->size() / 2);
     oc->delRef();
-  }
-  state.SetItemsProcessed(state.iterations() * n);
+  });
 }
 
 template <class Seq>
-void middleStd(benchmark::State& state) {
-  const long n = state.range(0);
-  for (auto _ : state) {
+double middleStd(long n) {
+  return paired::timeNs([&] {
     Seq s;
     pool()[0]->newRef();
     s.push_back(pool()[0]);
@@ -215,110 +162,106 @@ void middleStd(benchmark::State& state) {
       s.insert(std::next(s.begin(), static_cast<long>(s.size()) / 2), e);
     }
     releaseAll(s);
-  }
-  state.SetItemsProcessed(state.iterations() * n);
+  });
 }
+
+// A full eachDo over an array built once, against the same callback called
+// through a pointer the compiler cannot see into for every vector element.
+struct EachDoData {
+  explicit EachDoData(long n) : array(GrowArray::create(kBlock)) {
+    for (long i = 0; i < n; ++i) {
+      array->add(pool()[i]);
+      pool()[i]->newRef();
+      vector.push_back(pool()[i]);
+    }
+    benchmark::DoNotOptimize(fn);
+  }
+  ~EachDoData() {
+    array->delRef();
+    releaseAll(vector);
+  }
+  double ours() {
+    return paired::timeNs([&] {
+      long seen = 0;
+      benchmark::DoNotOptimize(array->eachDo(countOne, &seen));
+      benchmark::DoNotOptimize(seen);
+    });
+  }
+  double peer() {
+    return paired::timeNs([&] {
+      long seen = 0;
+      IObject* r = nullptr;
+      for (IObject* e : vector)
+        if ((r = fn(e, &seen)) != nullptr)
+          break;
+      benchmark::DoNotOptimize(r);
+      benchmark::DoNotOptimize(seen);
+    });
+  }
+  GrowArray* array;
+  std::vector<IObject*> vector;
+  DoFunc fn = countOne;
+};
 
 constexpr long kMany = 100000;
 constexpr long kMiddle = 20000;
 
-void registerAll() {
-  using Fn = void (*)(benchmark::State&);
-  struct Entry {
-    const char* name;
-    Fn fn;
-    long n;
-    long block;  // the ordered collection's block size; 0 for the rest
-  } entries[] = {
-      {"add/GrowArray", addGrowArray, kMany, 0},
-      {"add/vector", addVector, kMany, 0},
-      {"eachDo/GrowArray", eachDoGrowArray, kMany, 0},
-      {"eachDo/vector", eachDoVector, kMany, 0},
-      {"addFirst/OrderedCollection", addEndOrdered<front>, kMany, kBlock},
-      {"addFirst/OrderedCollection", addEndOrdered<front>, kMany, kWideBlock},
-      {"addFirst/deque", addEndStd<front, std::deque<IObject*>>, kMany, 0},
-      {"addFirst/list", addEndStd<front, std::list<IObject*>>, kMany, 0},
-      {"addLast/OrderedCollection", addEndOrdered<back>, kMany, kBlock},
-      {"addLast/OrderedCollection", addEndOrdered<back>, kMany, kWideBlock},
-      {"addLast/deque", addEndStd<back, std::deque<IObject*>>, kMany, 0},
-      {"addLast/list", addEndStd<back, std::list<IObject*>>, kMany, 0},
-      {"removeFirst/OrderedCollection", removeFirstOrdered, kMany, kBlock},
-      {"removeFirst/OrderedCollection", removeFirstOrdered, kMany, kWideBlock},
-      {"removeFirst/deque", removeFirstStd<std::deque<IObject*>>, kMany, 0},
-      {"removeFirst/list", removeFirstStd<std::list<IObject*>>, kMany, 0},
-      {"middle/OrderedCollection", middleOrdered, kMiddle, 0},
-      {"middle/deque", middleStd<std::deque<IObject*>>, kMiddle, 0},
-      {"middle/list", middleStd<std::list<IObject*>>, kMiddle, 0},
-  };
-  for (const Entry& e : entries) {
-    auto* b = benchmark::RegisterBenchmark(e.name, e.fn);
-    if (e.block)
-      b->Args({e.n, e.block});
-    else
-      b->Arg(e.n);
-    b->Unit(benchmark::kMicrosecond)->Repetitions(3)->ReportAggregatesOnly(true);
-  }
-}
-
-// Keeps the median time per iteration of every benchmark, by name.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
-        times[r.run_name.function_name + "/" + r.run_name.args] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
+// One paired benchmark: our side at a block size against a peer.
+struct Pair {
+  const char* op;
+  const char* peerName;
+  long n;
+  long block;
+  double (*ours)(long n, long block);
+  double (*peer)(long n);
+  const char* target;
 };
 
-void printRatios(const RatioReporter& rep) {
-  struct Row {
-    const char* op;
-    long n;
-    const char* ours;
-    long block;  // block size in the name of our run; 0 when it has none
-    const char* peer;
-    const char* target;
-  } rows[] = {
-      {"add", kMany, "GrowArray", 0, "vector", "<= 2"},
-      {"eachDo", kMany, "GrowArray", 0, "vector", "<= 2"},
-      {"addFirst", kMany, "OrderedCollection", kBlock, "deque", "<= 2"},
-      {"addFirst", kMany, "OrderedCollection", kBlock, "list", ""},
-      {"addFirst", kMany, "OrderedCollection", kWideBlock, "deque", ""},
-      {"addLast", kMany, "OrderedCollection", kBlock, "deque", "<= 2"},
-      {"addLast", kMany, "OrderedCollection", kBlock, "list", ""},
-      {"addLast", kMany, "OrderedCollection", kWideBlock, "deque", ""},
-      {"removeFirst", kMany, "OrderedCollection", kBlock, "deque", "<= 2"},
-      {"removeFirst", kMany, "OrderedCollection", kBlock, "list", ""},
-      {"removeFirst", kMany, "OrderedCollection", kWideBlock, "deque", ""},
-      {"middle", kMiddle, "OrderedCollection", 0, "deque", ""},
-      {"middle", kMiddle, "OrderedCollection", 0, "list", ""},
+const Pair kPairs[] = {
+    {"add", "vector", kMany, kBlock, addGrowArray, addVector, "<= 2"},
+    {"addFirst", "deque", kMany, kBlock, addEndOrdered<front>, addEndStd<front, std::deque<IObject*>>, "<= 2"},
+    {"addFirst", "list", kMany, kBlock, addEndOrdered<front>, addEndStd<front, std::list<IObject*>>, ""},
+    {"addFirst", "deque", kMany, kWideBlock, addEndOrdered<front>, addEndStd<front, std::deque<IObject*>>, ""},
+    {"addLast", "deque", kMany, kBlock, addEndOrdered<back>, addEndStd<back, std::deque<IObject*>>, "<= 2"},
+    {"addLast", "list", kMany, kBlock, addEndOrdered<back>, addEndStd<back, std::list<IObject*>>, ""},
+    {"addLast", "deque", kMany, kWideBlock, addEndOrdered<back>, addEndStd<back, std::deque<IObject*>>, ""},
+    {"removeFirst", "deque", kMany, kBlock, removeFirstOrdered, removeFirstStd<std::deque<IObject*>>, "<= 2"},
+    {"removeFirst", "list", kMany, kBlock, removeFirstOrdered, removeFirstStd<std::list<IObject*>>, ""},
+    {"removeFirst", "deque", kMany, kWideBlock, removeFirstOrdered, removeFirstStd<std::deque<IObject*>>, ""},
+    {"middle", "deque", kMiddle, kBlock, middleOrdered, middleStd<std::deque<IObject*>>, ""},
+    {"middle", "list", kMiddle, kBlock, middleOrdered, middleStd<std::list<IObject*>>, ""},
+};
+
+std::string nameOf(const Pair& p) {
+  char text[96];
+  std::snprintf(text, sizeof text, "%s/%s/%ld/block:%ld", p.op, p.peerName, p.n, p.block);
+  return text;
+}
+
+void registerAll() {
+  for (const Pair& p : kPairs)
+    benchmark::RegisterBenchmark(nameOf(p).c_str(), [&p](benchmark::State& state) {
+      paired::run(state, p.n, [&] { return p.ours(p.n, p.block); }, [&] { return p.peer(p.n); });
+    })->Unit(benchmark::kMicrosecond)->MinTime(1);
+  benchmark::RegisterBenchmark("eachDo/vector/100000", [](benchmark::State& state) {
+    EachDoData data(kMany);
+    paired::run(state, kMany, [&] { return data.ours(); }, [&] { return data.peer(); });
+  })->Unit(benchmark::kMicrosecond)->MinTime(1);
+}
+
+void printRatios(const paired::Reporter& rep) {
+  std::printf("\nTime ratios (ours / peer, median over the paired iterations)\n");
+  std::printf("%-12s %-22s %6s %-8s %8s  %s\n", "operation", "ours", "block", "peer", "ratio", "target");
+  auto row = [&](const char* op, const char* ours, long block, const char* peer, const std::string& name,
+                 const char* target) {
+    auto it = rep.ratios.find(name);
+    if (it != rep.ratios.end())
+      std::printf("%-12s %-22s %6ld %-8s %8.3f  %s\n", op, ours, block, peer, it->second, target);
   };
-  std::printf("\nTime ratios (ours / peer, medians of 3 runs; block size %ld unless named)\n",
-              kBlock);
-  std::printf("%-12s %-28s %-8s %8s  %s\n", "operation", "ours", "peer", "ratio", "target");
-  for (const Row& r : rows) {
-    auto key = [&](const char* impl, long block) {
-      char text[96];
-      if (block)
-        std::snprintf(text, sizeof text, "%s/%s/%ld/%ld", r.op, impl, r.n, block);
-      else
-        std::snprintf(text, sizeof text, "%s/%s/%ld", r.op, impl, r.n);
-      return std::string(text);
-    };
-    auto a = rep.times.find(key(r.ours, r.block));
-    auto b = rep.times.find(key(r.peer, 0));
-    if (a == rep.times.end() || b == rep.times.end())
-      continue;
-    char ours[40];
-    if (r.block && r.block != kBlock)
-      std::snprintf(ours, sizeof ours, "%s(%ld)", r.ours, r.block);
-    else
-      std::snprintf(ours, sizeof ours, "%s", r.ours);
-    std::printf("%-12s %-28s %-8s %8.3f  %s\n", r.op, ours, r.peer, a->second / b->second,
-                r.target);
-  }
+  for (const Pair& p : kPairs)
+    row(p.op, std::string(p.op) == "add" ? "GrowArray" : "OrderedCollection", p.block, p.peerName,
+        nameOf(p), p.target);
+  row("eachDo", "GrowArray", kBlock, "vector", "eachDo/vector/100000", "<= 2");
 }
 
 // The block chain after n insertions, by where they go. Blocks are never
@@ -388,7 +331,7 @@ void printSpace(long n) {
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   registerAll();
-  RatioReporter rep;
+  paired::Reporter rep;
   benchmark::RunSpecifiedBenchmarks(&rep);
   printRatios(rep);
   printSpace(kMiddle);

@@ -86,8 +86,9 @@ public:
   /// New OrderedCollection of all elements, block size size() (at least 1).
   OrderedCollection* asOrderedCollection() const;
 
-  /// `out` := the printed elements separated by ", "; an element that prints
-  /// as empty text adds no separator.
+  /// `out` := the printed elements separated by ", ". The separator goes
+  /// before an element only when `out` already holds text, so empty texts at
+  /// the front add nothing, while one after other text still adds ", ".
   void commaDelimited(CString& out) const;
 
 protected:
