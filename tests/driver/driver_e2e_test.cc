@@ -5,13 +5,6 @@
 
 namespace {
 
-using lines = std::vector<std::string>;
-
-std::string joined(const lines& v) {
-  std::string out;
-  for (const auto& s : v) out += s + "\n";
-  return out;
-}
 
 // Exit status -1 as the parent sees it.
 #ifdef _WIN32
@@ -103,10 +96,8 @@ TEST_F(DriverTest, BuildsRunToolsInOrderWithTheirArguments) {
     for (const auto& [name, text] : c.files) write(name, text);
     if (c.response_name) std::filesystem::remove(work_ / c.response_name);
     vexa_run r = run(c.args);
-    lines expected;
-    for (const auto& l : c.log) expected.push_back(expand(l));
     EXPECT_EQ(r.status, c.status) << c.name << "\n" << r.out;
-    EXPECT_EQ(joined(r.log), joined(expected)) << c.name;
+    expect_log(r, c.log, c.name);
     if (c.response_name) {
       EXPECT_EQ(read(c.response_name), expand(c.response)) << c.name;
     }
@@ -157,16 +148,9 @@ TEST_F(DriverTest, FailuresStopTheBuildWithTheirMessageAndStatus) {
     if (c.missing) remove_tool(c.missing);
     vexa_run r = run(c.args);
     if (c.missing) SetUp();  // put the tools back for the next case
-    lines expected;
-    for (const auto& l : c.log) expected.push_back(expand(l));
     EXPECT_EQ(r.status, c.status) << c.name << "\n" << r.out;
-    EXPECT_EQ(joined(r.log), joined(expected)) << c.name;
-    std::size_t at = 0;
-    for (const auto& text : c.output) {
-      std::size_t found = r.out.find(expand(text), at);
-      EXPECT_NE(found, std::string::npos) << c.name << ": no \"" << text << "\" in\n" << r.out;
-      if (found != std::string::npos) at = found + text.size();
-    }
+    expect_log(r, c.log, c.name);
+    expect_output_in_order(r, c.output, c.name);
   }
 }
 

@@ -181,8 +181,8 @@ vexa_run DriverTest::run(const std::vector<std::string>& args) {
   result.status = spawn_redirected(built_path(VEXA_EXE), argv, root_ / "out.txt");
   fs::current_path(previous);
   result.out = slurp(root_ / "out.txt", true);
-  std::istringstream lines(slurp(log, true));
-  for (std::string line; std::getline(lines, line);) result.log.push_back(line);
+  std::istringstream logged(slurp(log, true));
+  for (std::string line; std::getline(logged, line);) result.log.push_back(line);
   return result;
 }
 
@@ -208,4 +208,26 @@ std::string DriverTest::expand(std::string text) const {
   for (std::size_t p; (p = text.find("$I")) != std::string::npos;) text.replace(p, 2, "../orvant");
   for (std::size_t p; (p = text.find("$S")) != std::string::npos;) text.replace(p, 2, sep);
   return text;
+}
+
+void DriverTest::expect_log(const vexa_run& r, const lines& log, const std::string& what) const {
+  lines expected;
+  for (const auto& l : log) expected.push_back(expand(l));
+  EXPECT_EQ(joined(r.log), joined(expected)) << what;
+}
+
+void DriverTest::expect_output_in_order(const vexa_run& r, const lines& texts, const std::string& what) const {
+  std::size_t at = 0;
+  for (const auto& raw : texts) {
+    const std::string text = expand(raw);
+    std::size_t found = r.out.find(text, at);
+    EXPECT_NE(found, std::string::npos) << what << ": no \"" << text << "\" in\n" << r.out;
+    if (found != std::string::npos) at = found + text.size();
+  }
+}
+
+std::string joined(const lines& v) {
+  std::string out;
+  for (const auto& s : v) out += s + "\n";
+  return out;
 }

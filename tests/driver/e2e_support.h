@@ -10,6 +10,11 @@
 #include <string>
 #include <vector>
 
+using lines = std::vector<std::string>;
+
+/// The lines of `v`, each followed by a line feed.
+std::string joined(const lines& v);
+
 struct vexa_run {
   int status;
   std::string out;               ///< standard output and error of vexa
@@ -44,6 +49,11 @@ class DriverTest : public testing::Test {
   /// `text` with "$I" replaced by "../orvant" and "$S" by
   /// the separator the driver uses for its own paths.
   std::string expand(std::string text) const;
+
+  /// Expects the tools of `r` to have run as `log` says (each line expanded).
+  void expect_log(const vexa_run& r, const lines& log, const std::string& what) const;
+  /// Expects the output of `r` to hold each of `texts` (expanded), in order.
+  void expect_output_in_order(const vexa_run& r, const lines& texts, const std::string& what) const;
 
   std::filesystem::path root_, install_, bin_, work_, config_;
 

@@ -7,13 +7,6 @@
 
 namespace {
 
-using lines = std::vector<std::string>;
-
-std::string joined(const lines& v) {
-  std::string out;
-  for (const auto& s : v) out += s + "\n";
-  return out;
-}
 
 const char* const MS_COMPILE = "cl.exe <-c> <-I$I\\incl\\vexa> </D_X86_> </D_CONSOLE> </MD> </DWIN32>";
 
@@ -109,16 +102,9 @@ TEST_F(DriverTest, CommandLinesThroughTheWholeFlow) {
     if (c.response_name) std::filesystem::remove(work_ / c.response_name);
     env = {{"VEXA_FAKE_FAIL", c.fail}};
     vexa_run r = run(c.args);
-    lines expected;
-    for (const auto& l : c.log) expected.push_back(expand(l));
     EXPECT_EQ(r.status, c.status) << c.name << "\n" << r.out;
-    EXPECT_EQ(joined(r.log), joined(expected)) << c.name;
-    std::size_t at = 0;
-    for (const auto& text : c.output) {
-      std::size_t found = r.out.find(text, at);
-      EXPECT_NE(found, std::string::npos) << c.name << ": no \"" << text << "\" in\n" << r.out;
-      if (found != std::string::npos) at = found + text.size();
-    }
+    expect_log(r, c.log, c.name);
+    expect_output_in_order(r, c.output, c.name);
     if (c.output.empty() && c.status == 0) {
       EXPECT_EQ(r.out, "") << c.name;
     }

@@ -9,13 +9,6 @@
 
 namespace {
 
-using lines = std::vector<std::string>;
-
-std::string joined(const lines& v) {
-  std::string out;
-  for (const auto& s : v) out += s + "\n";
-  return out;
-}
 
 // What a run prints: -dcmdl shows every tool's words as the driver holds
 // them, each followed by a blank (the expanded templates keep their inner
@@ -121,16 +114,9 @@ TEST_F(DriverTest, FailingLinkAndResourceSteps) {
     if (c.missing) remove_tool(c.missing);
     vexa_run r = run(c.args);
     if (c.missing) SetUp();  // put the tools back for the next case
-    lines expected;
-    for (const auto& l : c.log) expected.push_back(expand(l));
     EXPECT_EQ(r.status, c.status) << c.name << "\n" << r.out;
-    EXPECT_EQ(joined(r.log), joined(expected)) << c.name;
-    std::size_t at = 0;
-    for (const auto& text : c.output) {
-      std::size_t found = r.out.find(text, at);
-      EXPECT_NE(found, std::string::npos) << c.name << ": no \"" << text << "\" in\n" << r.out;
-      if (found != std::string::npos) at = found + text.size();
-    }
+    expect_log(r, c.log, c.name);
+    expect_output_in_order(r, c.output, c.name);
     for (const auto& text : c.absent) EXPECT_EQ(r.out.find(text), std::string::npos) << c.name << "\n" << r.out;
   }
 }
