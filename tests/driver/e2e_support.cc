@@ -119,7 +119,14 @@ std::string built_path(const char* path) {
 
 void DriverTest::SetUp() {
   const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-  root_ = fs::temp_directory_path() / ("vexa-e2e-" + std::string(info->name()));
+  // The process id keeps runs from different build trees apart.
+#ifdef _WIN32
+  const int pid = _getpid();
+#else
+  const int pid = static_cast<int>(getpid());
+#endif
+  root_ = fs::temp_directory_path() /
+          ("vexa-e2e-" + std::string(info->name()) + "-" + std::to_string(pid));
   fs::remove_all(root_);
   // ORVANTDIR is "../orvant" seen from the work directory: as long as the
   // usual c:\orvant, so response-file lines break at the same places.
