@@ -192,11 +192,9 @@ IObject* OrderedCollection::addBeforeCurrent(IObject* o) {
   return o;
 }
 
-IObject* OrderedCollection::putPrev(IObject* o) {
-  if (positionAtPrev())
-    return put(o);
-  if (count == 0)
-    return add(o);
+// Defined inline: its two callers are in this file, and addFirst's slow case
+// should not pay a further call.
+inline IObject* OrderedCollection::insertFront(IObject* o) {
   if (!firstBlock->insertAt(curIndex)) {
     curBlock = firstBlock;
     GrowArrayNode* b = insertNode();
@@ -205,10 +203,18 @@ IObject* OrderedCollection::putPrev(IObject* o) {
     curBlock = b;
     curIndex = 0;
   }
-  // On the first element or from the reset position: a front insertion.
   firstIndex = 0;
   ++count;
   return put(o);
+}
+
+IObject* OrderedCollection::putPrev(IObject* o) {
+  if (positionAtPrev())
+    return put(o);
+  if (count == 0)
+    return add(o);
+  // On the first element or from the reset position: a front insertion.
+  return insertFront(o);
 }
 
 IObject* OrderedCollection::addFirst(IObject* o) {
@@ -242,18 +248,9 @@ IObject* OrderedCollection::addFirst(IObject* o) {
   // block when it has room and otherwise into a new first block.
   if (count == 0)
     return append(o);
-  GrowArrayNode* b = firstBlock;
-  curBlock = b;
+  curBlock = firstBlock;
   curIndex = 0;
-  if (!b->insertAt(0)) {
-    b = insertNode();
-    b->windowAtTop();
-    b->used = 1;
-    curBlock = b;
-  }
-  firstIndex = 0;
-  ++count;
-  return put(o);
+  return insertFront(o);
 }
 
 IObject* OrderedCollection::addLast(IObject* o) {

@@ -103,6 +103,10 @@ private:
   void removeAndFollow(bool wasLast);
   /// removeIndex when the receiver is exactly an OrderedCollection.
   IObject* removeIndexDirect(long i);
+  /// putPrev's insertion at the front, the cursor on the first element or
+  /// reset: into the first block at the cursor's slot when one opens there,
+  /// otherwise into a new first block. The cursor ends on \p o.
+  IObject* insertFront(IObject* o);
   /// addFirst past its common case.
   IObject* addFirstSlow(IObject* o);
   /// removeFirst past its common case.
