@@ -105,6 +105,36 @@ int plat_spawn_wait(const char* path, const char* const* argv, PlatStartError* e
   return 1;
 }
 
+std::FILE* plat_fopen(const char* path, const char* mode) {
+  if (!path || !mode) return nullptr;
+  // "e" opens with O_CLOEXEC, so no started tool inherits the descriptor.
+  std::string cloexec = std::string(mode) + "e";
+  return std::fopen(path, cloexec.c_str());
+}
+
+std::FILE* plat_replace_file(const char* path) {
+  if (!path) return nullptr;
+  struct stat st;
+  if (::lstat(path, &st) == 0 && S_ISLNK(st.st_mode)) ::unlink(path);
+  constexpr mode_t kNewFileMode = 0666;  // narrowed by the umask, as fopen does
+  int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode);
+  // An existing file is emptied; a link planted since the check is refused.
+  if (fd < 0 && errno == EEXIST) fd = ::open(path, O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  std::FILE* file = ::fdopen(fd, "w");
+  if (!file) ::close(fd);
+  return file;
+}
+
+void plat_fill_standard_streams() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // open yields the lowest free descriptor, which is this one.
+    int opened = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    if (opened >= 0 && opened != fd) ::close(opened);
+  }
+}
+
 const char* plat_getenv(const char* name) { return name ? std::getenv(name) : nullptr; }
 
 int plat_putenv(char* text) {

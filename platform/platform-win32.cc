@@ -89,6 +89,19 @@ int plat_spawn_wait(const char* path, const char* const* argv, PlatStartError* e
   return static_cast<int>(rc);
 }
 
+std::FILE* plat_fopen(const char* path, const char* mode) {
+  if (!path || !mode) return nullptr;
+  // "N": the C runtime's no-inherit flag, so started tools do not get it.
+  std::string no_inherit = std::string(mode) + "N";
+  return std::fopen(path, no_inherit.c_str());
+}
+
+std::FILE* plat_replace_file(const char* path) { return plat_fopen(path, "w"); }
+
+// A Windows program started without standard handles has nothing that a
+// later open could take the place of: the C runtime leaves them unset.
+void plat_fill_standard_streams() {}
+
 const char* plat_getenv(const char* name) { return name ? std::getenv(name) : nullptr; }
 
 int plat_putenv(char* text) {

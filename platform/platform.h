@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <string>
 
 /// Why a child process could not be started (recorded by plat_spawn_wait).
@@ -24,6 +25,20 @@ bool plat_find_executable(const char* name, std::string* path);
 /// directory, and waits for it. Yields the exit status, or -1 when the start
 /// failed, with the reason in *error. Never uses a shell.
 int plat_spawn_wait(const char* path, const char* const* argv, PlatStartError* error);
+
+/// Opens `path` like std::fopen with `mode`; the stream is never inherited
+/// by the programs the driver starts.
+std::FILE* plat_fopen(const char* path, const char* mode);
+
+/// Creates `path` for writing in text mode, replacing what stands there: a
+/// symbolic link is removed and a new file created, never written through.
+/// Not inherited by started programs. Null when it cannot be created.
+std::FILE* plat_replace_file(const char* path);
+
+/// Opens the null device on each of standard input, output and error that
+/// the process was started without, so no file opened later takes their
+/// place. Called first thing in the driver.
+void plat_fill_standard_streams();
 
 /// Reads one variable of the process environment; null when absent.
 const char* plat_getenv(const char* name);

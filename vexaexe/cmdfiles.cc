@@ -9,8 +9,7 @@
 
 namespace {
 
-// A zero byte cannot be part of a word, so it separates words as well.
-bool command_separator(char c) { return c == ' ' || c == ',' || c == '\t' || c == '\n' || c == '\0'; }
+bool command_separator(char c) { return c == ' ' || c == ',' || c == '\t' || c == '\n'; }
 
 bool name_space(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
@@ -27,21 +26,32 @@ command_words split_command_data(char* data, std::size_t size) {
   for (std::size_t i = 0; i < n; ++i)
     if (!command_separator(data[i]) && (i == 0 || command_separator(data[i - 1]))) ++words;
 
-  command_words result;
-  result.count = static_cast<int>(words) + 1;
-  result.words = static_cast<const char**>(keep_block((words + 2) * sizeof(const char*)));
-  result.words[0] = "vexa";
-  int w = 1;
+  // The words and their lengths share one block.
+  const std::size_t slots = words + 2;
+  void* block = keep_block(slots * (sizeof(const char*) + sizeof(std::size_t)));
+  const char** word = static_cast<const char**>(block);
+  std::size_t* length = reinterpret_cast<std::size_t*>(word + slots);
+  word[0] = "vexa";
+  length[0] = 4;
+  std::size_t w = 0;
   bool in_word = false;
   for (std::size_t i = 0; i < n; ++i) {
-    bool separator = command_separator(data[i]);
-    if (separator) data[i] = '\0';
-    if (!separator && !in_word) result.words[w++] = data + i;
-    in_word = !separator;
+    if (command_separator(data[i])) {
+      data[i] = '\0';
+      in_word = false;
+      continue;
+    }
+    if (!in_word) {
+      word[++w] = data + i;
+      length[w] = 0;
+      in_word = true;
+    }
+    ++length[w];
   }
   data[n] = '\0';
-  result.words[w] = nullptr;
-  return result;
+  word[w + 1] = nullptr;
+  length[w + 1] = 0;
+  return command_words{static_cast<int>(words) + 1, word, length};
 }
 
 command_words read_command_stream(std::FILE* file, const char* path) {
@@ -78,7 +88,8 @@ void read_name_stream(std::FILE* file, const char* path) {
   // handled (a bad name ends the run). Words of any length are kept whole.
   // A file that opens but cannot be read (a directory) is refused like one
   // that cannot be opened, rather than taken as naming no files.
-  std::size_t room = 1024, size = 0;
+  std::size_t room = 1024, size = 0, word_start = 0;
+  bool zero = false;
   char* data = static_cast<char*>(plat_malloc(room));
   for (int c; data && (c = std::fgetc(file)) != EOF;) {
     if (size + 1 == room) {
@@ -87,9 +98,17 @@ void read_name_stream(std::FILE* file, const char* path) {
       data = bigger;
       room *= 2;
     }
-    if (data) data[size++] = static_cast<char>(c);
+    if (!data) break;
+    // A zero byte is a control character, forbidden in a file name: it ends
+    // the read at once, so an endless run of them (a device) cannot grow.
+    if (c == '\0') {
+      zero = true;
+      break;
+    }
+    if (name_space(c)) word_start = size + 1;
+    data[size++] = static_cast<char>(c);
   }
-  bool failed = std::ferror(file) != 0;
+  bool failed = !zero && std::ferror(file) != 0;
   std::fclose(file);
   if (failed) {
     plat_free(data);
@@ -100,17 +119,15 @@ void read_name_stream(std::FILE* file, const char* path) {
   plat_free(data);
   if (!kept) emit_message(-55921, nullptr, 1);
   kept[size] = '\0';
+  if (zero) emit_message(-55905, kept + word_start, 1);
   for (std::size_t i = 0; i < size;) {
     if (name_space(static_cast<unsigned char>(kept[i]))) {
       ++i;
       continue;
     }
     std::size_t start = i;
-    bool zero = false;
-    for (; i < size && !name_space(static_cast<unsigned char>(kept[i])); ++i) zero |= kept[i] == '\0';
+    while (i < size && !name_space(static_cast<unsigned char>(kept[i]))) ++i;
     kept[i++] = '\0';
-    // A zero byte is a control character, forbidden in a file name.
-    if (zero) emit_message(-55905, kept + start, 1);
     add_input_file(kept + start);
   }
 }

@@ -12,6 +12,9 @@ constexpr std::size_t COMMAND_FILE_MAX = 65534;
 struct command_words {
   int count;
   const char** words;
+  /// Byte length of each word: a zero byte stays in its word, so a word
+  /// holding one is longer than its text.
+  const std::size_t* lengths;
 };
 
 /// Reads the command file `path` (-55920 cannot open, -55932 too long,
@@ -26,7 +29,8 @@ command_words read_command_stream(std::FILE* file, const char* path);
 command_words split_command_data(char* data, std::size_t size);
 
 /// Reads the name file `path` (-55925 when it cannot be opened or read) and
-/// hands each white-space separated word to `add_input_file`.
+/// hands each white-space separated word to `add_input_file`. A zero byte
+/// ends the run with -55905 as soon as it is read.
 void read_name_file(const char* path);
 
 /// Reads the names of an open name file; `path` names it in messages.

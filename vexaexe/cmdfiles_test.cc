@@ -15,7 +15,7 @@ std::vector<std::string> words_of(std::string data) {
   fresh_run();
   command_words cw = split_command_data(data.data(), data.size());
   std::vector<std::string> out;
-  for (int i = 0; i < cw.count; ++i) out.emplace_back(cw.words[i]);
+  for (int i = 0; i < cw.count; ++i) out.emplace_back(cw.words[i], cw.lengths[i]);
   EXPECT_EQ(cw.words[cw.count], nullptr);
   return out;
 }
@@ -31,7 +31,7 @@ TEST(SplitCommandData, Separators) {
       {"a,b c\td\ne", {"vexa", "a", "b", "c", "d", "e"}},
       {"a\r\nb\r", {"vexa", "a", "b\r"}},  // only a CR before LF is dropped
       {"x;y|z", {"vexa", "x;y|z"}},
-      {std::string("a\0b", 3), {"vexa", "a", "b"}},
+      {std::string("a\0b c", 5), {"vexa", std::string("a\0b", 3), "c"}},  // a zero byte stays in its word
   };
   for (const auto& c : cases) EXPECT_EQ(words_of(c.data), c.words);
 }
@@ -82,6 +82,35 @@ TEST(ReadCommandFile, KeepsOnlyTheBytesRead) {
   ASSERT_EQ(cw.count, 3);
   EXPECT_STREQ(cw.words[2], "b.obj");
   EXPECT_LT(kept_bytes_for_test() - before, 256u);
+}
+
+// Yields the status the run ended with while reading names from `file`
+// (0 when it did not end).
+int status_reading_names(std::FILE* file) {
+  try {
+    read_name_stream(file, "names");
+  } catch (const driver_exited& e) {
+    return e.status;
+  }
+  return 0;
+}
+
+TEST(ReadNameFile, AZeroByteEndsTheReadAtOnce) {
+  fresh_run();
+  std::FILE* f = std::tmpfile();
+  std::fwrite("x.vq ab\0cd.c y.obj", 1, 19, f);
+  std::rewind(f);
+  EXPECT_EQ(status_reading_names(f), 1);
+  EXPECT_EQ(messages, std::vector<std::string>{"-55905:ab"});
+  EXPECT_TRUE(started_tools.empty());  // no name before it was handled
+#ifndef _WIN32
+  // An endless run of zero bytes ends with the first of them.
+  fresh_run();
+  std::FILE* zeros = std::fopen("/dev/zero", "r");
+  ASSERT_NE(zeros, nullptr);
+  EXPECT_EQ(status_reading_names(zeros), 1);
+  EXPECT_EQ(messages, std::vector<std::string>{"-55905:"});
+#endif
 }
 
 TEST(ReadNameFile, LongWordsAreKeptWhole) {

@@ -63,9 +63,11 @@ std::size_t base_position(const char* path) {
   return pos;
 }
 
-int add_input_file(const char* path) {
-  for (const char* p = path; *p; ++p)
-    if (forbidden(static_cast<unsigned char>(*p))) emit_message(-55905, path, 1);
+int add_input_file(const char* path) { return add_input_file(path, std::strlen(path)); }
+
+int add_input_file(const char* path, std::size_t length) {
+  for (std::size_t i = 0; i < length; ++i)
+    if (forbidden(static_cast<unsigned char>(path[i]))) emit_message(-55905, path, 1);
   build_state& s = build_settings;
   s.file_seen = true;
   std::size_t ext = extension_of(path);

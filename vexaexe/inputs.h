@@ -30,6 +30,9 @@ std::size_t base_position(const char* path);
 /// Handles one file argument and yields its extension class. A forbidden
 /// character ends the run with -55905.
 int add_input_file(const char* path);
+/// The same for a word of `length` bytes, which may hold a zero byte (a
+/// forbidden character as well).
+int add_input_file(const char* path, std::size_t length);
 
 /// Preprocesses and filters one `.vq` file, then queues the generated C file
 /// for the compiler and the linker. `ext` is where the extension begins.

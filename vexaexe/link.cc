@@ -59,7 +59,7 @@ void write_words(std::FILE* file, int& column, const char* text) {
 int link_target() {
   build_state& s = build_settings;
   std::string response = with_extension(s.target_name.c_str(), ".lnk");
-  std::FILE* file = driver_open(response.c_str(), "w");
+  std::FILE* file = driver_replace(response.c_str());
   if (!file) emit_message(-55925, response.c_str(), 1);
 
   const tool_template_row& row = current_templates();

@@ -56,6 +56,33 @@ TEST(WriteWords, LineBreaksAndColumns) {
   }
 }
 
+#ifndef _WIN32
+std::FILE* open_full_device(const char*, const char*) { return std::fopen("/dev/full", "w"); }
+
+// A response file that cannot be written ends the run with -55909 before
+// the linker runs.
+TEST(LinkTarget, WriteErrorEndsTheRun) {
+  fresh_run();
+  build_settings.target_type = TARGET_EXE;
+  build_settings.compiler_family = FAMILY_MICROSOFT;
+  build_settings.subsystem = "console";
+  build_settings.runtime = "msvcrt";
+  build_settings.cpu = "i386";
+  build_settings.target_name = "x.exe";
+  set_open_hook_for_test(open_full_device);
+  int status = 0;
+  try {
+    link_target();
+  } catch (const driver_exited& e) {
+    status = e.status;
+  }
+  set_open_hook_for_test(nullptr);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(messages, std::vector<std::string>{"-55909"});
+  EXPECT_TRUE(started_tools.empty());
+}
+#endif
+
 TEST(WithExtension, ReplacesOrAppends) {
   EXPECT_EQ(with_extension("demo.exe", ".lnk"), "demo.lnk");
   EXPECT_EQ(with_extension("dir.x\\demo", ".rc"), "dir.x\\demo.rc");

@@ -109,19 +109,28 @@ void parse_command_file(const char* path) {
     if (std::strcmp(s.command_files[i], path) == 0) emit_message(-55909, path, 1);
   command_words cmd = read_command_file(path);
   s.command_files[s.command_depth++] = path;
-  parse_arguments(cmd.count, cmd.words);
+  parse_vector(cmd.count, cmd.words, cmd.lengths);
   --s.command_depth;
 }
 
 }  // namespace
 
-void parse_arguments(int count, const char* const* words) {
+void parse_arguments(int count, const char* const* words) { parse_vector(count, words, nullptr); }
+
+void parse_vector(int count, const char* const* words, const std::size_t* lengths) {
   build_state& s = build_settings;
   list_kind list_mode = LIST_NONE;
   bool list_pending = false;
   for (int i = 1; i < count;) {
     const char* w = words[i];
     const char* next = i + 1 < count ? words[i + 1] : nullptr;
+    if (lengths && lengths[i] != std::strlen(w)) {
+      // A zero byte stays in its word; no option or command file name holds
+      // one, so the word is a file name, and a forbidden one.
+      add_input_file(w, lengths[i]);
+      ++i;
+      continue;
+    }
     if (w[0] == '@') {
       if (!w[1]) emit_message(-55929, nullptr, 1);
       list_mode = LIST_NONE;

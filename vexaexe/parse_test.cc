@@ -126,10 +126,14 @@ const parse_case parse_cases[] = {
     {{"-f", "$Dnames"}, {{"names", "a.obj b.c,c.obj"}}, 1, {"-55905:b.c,c.obj"}, nullptr, nullptr, nullptr, nullptr},
     {{"-f", "$Dmissing"}, {}, 1, {"-55925:$Dmissing"}, nullptr, nullptr, nullptr, nullptr},
     {{"-f", "."}, {}, 1, {"-55925:."}, nullptr, nullptr, nullptr, nullptr},  // a directory names no files
-    {{"-f", "$Dnames"}, {{"names", std::string("a.obj b\0c.obj", 13)}}, 1, {"-55905:b"}, nullptr, "a.obj", nullptr,
+    // A zero byte ends the read at once, before any name is handled.
+    {{"-f", "$Dnames"}, {{"names", std::string("a.obj b\0c.obj", 13)}}, 1, {"-55905:b"}, nullptr, "", nullptr,
      nullptr},
     // Command files.
     {{"@$Dcmd"}, {{"cmd", "prog.vq\r\n"}}, kParsed, {}, "prog.c", "prog.c", "", "vexac prog.vq | vexamf prog.c"},
+    // A zero byte stays in its command-file word, which is refused when met.
+    {{"@$Dcmd"}, {{"cmd", std::string("a.obj b\0c.obj -cc", 17)}}, 1, {"-55905:b"}, nullptr, "a.obj", nullptr,
+     nullptr},
     {{"@$Dcmd"}, {{"cmd", " ,\t\n\n, "}}, kParsed, {}, "", "", "", ""},
     {{"@$Dcmd", "x.obj"}, {{"cmd", "-cc"}}, 1, {"-55900"}, nullptr, nullptr, nullptr, nullptr},
     // The @ word closes the list, but the list still waits for a word.

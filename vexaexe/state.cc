@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/alloc.h"
+#include "platform/platform.h"
 #include "vexaexe/emit.h"
 
 build_state build_settings;
@@ -19,6 +20,7 @@ std::size_t kept_bytes = 0;
 
 void (*exit_hook)(int) = nullptr;
 std::FILE* (*open_hook)(const char*, const char*) = nullptr;
+bool exiting = false;  // driver_exit has begun
 
 }  // namespace
 
@@ -29,6 +31,7 @@ void reset_build_settings_for_test() {
     kept_head = next;
   }
   kept_bytes = 0;
+  exiting = false;
   build_settings = build_state{};
 }
 
@@ -76,16 +79,35 @@ char* keep_text(const char* text, std::size_t n) {
   return copy;
 }
 
-void driver_exit(int status) {
-  std::fflush(stdout);
-  if (exit_hook) exit_hook(status);
-  std::exit(status);
+int close_standard_output(int status) {
+  // Every listing and message goes to standard output; one that could not be
+  // written (a full disk) must not let the run end as a success.
+  bool failed = std::fflush(stdout) != 0 || std::ferror(stdout) != 0;
+  if (failed) {
+    std::clearerr(stdout);
+    emit_message(-55909, nullptr, 0);
+  }
+  if (std::fclose(stdout) != 0) failed = true;
+  return failed && status == 0 ? 1 : status;
 }
+
+void driver_exit(int status) {
+  exiting = true;
+  if (exit_hook) {
+    std::fflush(stdout);
+    exit_hook(status);
+  }
+  std::exit(close_standard_output(status));
+}
+
+bool driver_exiting() { return exiting; }
 
 void set_exit_hook_for_test(void (*hook)(int)) { exit_hook = hook; }
 
 std::FILE* driver_open(const char* path, const char* mode) {
-  return open_hook ? open_hook(path, mode) : std::fopen(path, mode);
+  return open_hook ? open_hook(path, mode) : plat_fopen(path, mode);
 }
+
+std::FILE* driver_replace(const char* path) { return open_hook ? open_hook(path, "w") : plat_replace_file(path); }
 
 void set_open_hook_for_test(std::FILE* (*hook)(const char*, const char*)) { open_hook = hook; }

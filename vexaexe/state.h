@@ -78,13 +78,23 @@ void* keep_block_or_null(std::size_t size);
 /// Test seam: bytes kept for the run since the last reset.
 std::size_t kept_bytes_for_test();
 
-/// Ends the process with `status` after flushing standard output. Tests and
-/// fuzz targets install a hook that leaves the run another way (it must not
+/// Ends the process with `status` after closing standard output; a failed
+/// write of it (reported with -55909) turns status 0 into 1. Tests and fuzz
+/// targets install a hook that leaves the run another way (it must not
 /// return; if it does, the process ends anyway).
 [[noreturn]] void driver_exit(int status);
+/// Flushes and closes standard output; yields `status`, or 1 for a status
+/// of 0 when the output could not be written.
+int close_standard_output(int status);
+/// True once `driver_exit` has begun (an exception its hook throws is the
+/// way out of the run, not a failure of it).
+bool driver_exiting();
 void set_exit_hook_for_test(void (*hook)(int status));
 
 /// Opens a file for the driver (command files, name files, -log, response
 /// file); tests and fuzz targets may redirect it.
 std::FILE* driver_open(const char* path, const char* mode);
+/// Creates the file `path` for writing, replacing an existing file or link
+/// (a link is removed, never written through); the open hook applies too.
+std::FILE* driver_replace(const char* path);
 void set_open_hook_for_test(std::FILE* (*hook)(const char* path, const char* mode));

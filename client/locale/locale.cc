@@ -68,7 +68,7 @@ int host_feof(std::FILE* f) { return std::feof(f); }
 int host_ferror(std::FILE* f) { return std::ferror(f); }
 int host_fgetc(std::FILE* f) { return std::fgetc(f); }
 char* host_fgets(char* s, int n, std::FILE* f) { return std::fgets(s, n, f); }
-std::FILE* host_fopen(const char* name, const char* mode) { return std::fopen(name, mode); }
+std::FILE* host_fopen(const char* name, const char* mode) { return plat_fopen(name, mode); }
 void host_free(void* p) { plat_free(p); }
 int host_fseek(std::FILE* f, long at, int whence) { return std::fseek(f, at, whence); }
 long host_ftell(std::FILE* f) { return std::ftell(f); }

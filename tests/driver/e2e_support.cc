@@ -53,7 +53,15 @@ void store_settings(const std::map<std::string, std::string>& values, const fs::
 #endif
 }
 
-int spawn_redirected(const std::string& exe, const std::vector<std::string>& args, const fs::path& out) {
+// How the run's standard descriptors are set up (POSIX only, beyond `out`).
+struct redirection {
+  fs::path out;               // standard error, and output unless `stdout_to`
+  std::string stdout_to;      // "" : standard output goes to `out`
+  std::vector<int> closed;    // standard descriptors closed in the run
+};
+
+int spawn_redirected(const std::string& exe, const std::vector<std::string>& args, const redirection& how) {
+  const fs::path& out = how.out;
 #ifdef _WIN32
   std::vector<std::string> quoted;
   for (const auto& a : args) quoted.push_back(a.find(' ') == std::string::npos ? a : "\"" + a + "\"");
@@ -78,8 +86,20 @@ int spawn_redirected(const std::string& exe, const std::vector<std::string>& arg
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  // Standard input is an empty file, not whatever the test run was given.
+  const std::string in = (out.parent_path() / "stdin.txt").string();
+  posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY | O_CREAT, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (how.stdout_to.empty())
+    posix_spawn_file_actions_adddup2(&actions, 2, 1);
+  else
+    posix_spawn_file_actions_addopen(&actions, 1, how.stdout_to.c_str(), O_WRONLY, 0);
+  for (int fd : how.closed) posix_spawn_file_actions_addclose(&actions, fd);
+  // Only the three standard descriptors reach vexa, so what its tools
+  // inherit is what vexa itself left open.
+  constexpr int kHighestInherited = 1023;
+  for (int fd = 3; fd <= kHighestInherited; ++fd)
+    if (fcntl(fd, F_GETFD) != -1) posix_spawn_file_actions_addclose(&actions, fd);
   pid_t pid;
   int rc = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
@@ -185,7 +205,7 @@ vexa_run DriverTest::run(const std::vector<std::string>& args) {
   fs::path previous = fs::current_path();
   fs::current_path(work_);
   vexa_run result;
-  result.status = spawn_redirected(built_path(VEXA_EXE), argv, root_ / "out.txt");
+  result.status = spawn_redirected(built_path(VEXA_EXE), argv, {root_ / "out.txt", stdout_to, closed_streams});
   fs::current_path(previous);
   result.out = slurp(root_ / "out.txt", true);
   std::istringstream logged(slurp(log, true));

@@ -32,6 +32,11 @@ class DriverTest : public testing::Test {
   std::map<std::string, std::string> settings;
   /// Extra environment for the run (VEXA_FAKE_FAIL and the like).
   std::map<std::string, std::string> env;
+  /// POSIX: a file the run's standard output goes to instead of `out`
+  /// ("" keeps it captured), and the standard descriptors (0, 1, 2) the run
+  /// starts without.
+  std::string stdout_to;
+  std::vector<int> closed_streams;
 
   /// Writes the settings and sets the environment for a run.
   void prepare_run();

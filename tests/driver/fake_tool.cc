@@ -2,7 +2,9 @@
 // tools' names; each run appends one line to the file named by VEXA_FAKE_LOG:
 //   <name> <arg1> <arg2> ...   (each argument in angle brackets)
 // followed, when VEXA_FAKE_ENV names variables (comma separated), by
-// " NAME=value" for each, and " cwd=<dir>" when VEXA_FAKE_CWD is set.
+// " NAME=value" for each, " cwd=<dir>" when VEXA_FAKE_CWD is set, and (POSIX)
+// " fds=<list>" of its open descriptors when VEXA_FAKE_FDS is set, each
+// marked "(null)" when it is the null device.
 // The exit status comes from VEXA_FAKE_FAIL ("name=status,..."), else 0.
 // "-V" alone prints a version line.
 #include <cstdio>
@@ -10,6 +12,11 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -31,6 +38,24 @@ int status_for(const std::string& name) {
   return std::atoi(list.c_str() + at + name.size() + 2);
 }
 
+#ifndef _WIN32
+std::string open_descriptors() {
+  struct stat null_device;
+  bool have_null = stat("/dev/null", &null_device) == 0;
+  std::string list;
+  constexpr int kHighestChecked = 1023;
+  for (int fd = 0; fd <= kHighestChecked; ++fd) {
+    if (fcntl(fd, F_GETFD) == -1) continue;
+    if (!list.empty()) list += ",";
+    list += std::to_string(fd);
+    struct stat st;
+    if (have_null && fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) && st.st_rdev == null_device.st_rdev)
+      list += "(null)";
+  }
+  return list;
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -47,6 +72,9 @@ int main(int argc, char** argv) {
     }
   }
   if (std::getenv("VEXA_FAKE_CWD")) line += " cwd=" + std::filesystem::current_path().string();
+#ifndef _WIN32
+  if (std::getenv("VEXA_FAKE_FDS")) line += " fds=" + open_descriptors();
+#endif
   if (const char* log = std::getenv("VEXA_FAKE_LOG")) {
     if (std::FILE* f = std::fopen(log, "a")) {
       std::fprintf(f, "%s\n", line.c_str());

@@ -135,13 +135,16 @@ TEST_F(DriverTest, StartErrorOfTheCompiler) {
 }
 
 #ifndef _WIN32
-// Writing the response file fails when it cannot be flushed: -55909 and no link.
-TEST_F(DriverTest, ResponseFileWriteError) {
-  std::filesystem::create_symlink("/dev/full", work_ / "full.lnk");
-  vexa_run r = run({"-n", "full.obj"});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out.rfind("-55909:", 0), 0u) << r.out;
-  EXPECT_TRUE(r.log.empty());
+// A symbolic link standing where the response file goes is replaced by the
+// file; what it pointed to is left alone.
+TEST_F(DriverTest, ResponseFileReplacesALinkInItsPlace) {
+  write("victim.txt", "keep me\n");
+  std::filesystem::create_symlink("victim.txt", work_ / "x.lnk");
+  vexa_run r = run({"-n", "x.obj"});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(read("victim.txt"), "keep me\n");
+  EXPECT_FALSE(std::filesystem::is_symlink(work_ / "x.lnk"));
+  EXPECT_EQ(read("x.lnk").rfind(" -OUT:x.exe", 0), 0u) << read("x.lnk");
 }
 #endif
 

@@ -1,6 +1,7 @@
 #include "vexaexe/vexa/main_flow.h"
 
 #include <cstring>
+#include <exception>
 
 #include "client/settings/settings.h"
 #include "platform/platform.h"
@@ -71,9 +72,33 @@ int build_run(int argc, const char* const* argv) {
   return s.rc_needed && compile_resources() != 0 ? 1 : 0;
 }
 
-int vexa_main(int argc, char** argv) {
+int run_guarded(int (*body)(int, const char* const*), int argc, const char* const* argv) {
+  try {
+    return body(argc, argv);
+  } catch (...) {
+    // The exit hook of tests leaves the run by throwing; let it through.
+    if (driver_exiting()) throw;
+  }
+  // Anything else escaping the run (std::bad_alloc from a growing text, say)
+  // is a memory failure like the driver's own allocations.
+  try {
+    emit_message(-55921, nullptr, 1);
+  } catch (...) {
+    if (driver_exiting()) throw;
+  }
+  driver_exit(1);
+}
+
+namespace {
+
+int whole_run(int argc, const char* const* argv) {
   start_run();
-  int status = build_run(argc, argv);
-  std::fflush(stdout);
-  return status;
+  return build_run(argc, argv);
+}
+
+}  // namespace
+
+int vexa_main(int argc, char** argv) {
+  plat_fill_standard_streams();
+  return close_standard_output(run_guarded(whole_run, argc, argv));
 }

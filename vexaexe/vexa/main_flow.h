@@ -10,5 +10,9 @@ void start_run();
 /// status (fatal messages end the run through `driver_exit` instead).
 int build_run(int argc, const char* const* argv);
 
+/// Runs `body`; an exception escaping it ends the run with -55921 and
+/// status 1 (the exit hook's own exceptions pass through).
+int run_guarded(int (*body)(int, const char* const*), int argc, const char* const* argv);
+
 /// Program entry.
 int vexa_main(int argc, char** argv);
