@@ -8,10 +8,14 @@
 #include <vexbase/ref.h>
 #include <vexbase/values.h>
 
+#include "hold.h"
+#include "walk_guard.h"
+
 VEXBASE_IMPLEMENT_CREATABLE_CLASS(Dictionary, AbSet);
 VEXBASE_IMPLEMENT_CREATABLE_CLASS(IdentityDictionary, Dictionary);
 
 using vexbase::Ref;
+using vexbase::detail::Hold;
 
 namespace {
 
@@ -119,8 +123,7 @@ IObject* Dictionary::add(IObject* obj) {
   if (obj == nullptr || obj->GetRuntimeClass() != &Association::classAssociation || t == nullptr)
     return nullptr;
   if (static_cast<Association*>(obj)->key() == nullptr) return nullptr;
-  t->add(obj);
-  return obj;
+  return t->add(obj) != nullptr ? obj : nullptr;
 }
 
 Association* Dictionary::associationAt(const IObject* key) const {
@@ -143,17 +146,21 @@ IObject* Dictionary::atPut(const IObject* key, IObject* value) {
     a->newRef();  // held while the value is replaced
     a->putValue(value);
   } else {
+    // A dictionary without a tree, or one whose tree is being walked, cannot
+    // store a new key: that answers null rather than value.
+    if (tree() == nullptr || BtreeWalkGuard::walking(tree())) return nullptr;
     a = Association::create(const_cast<IObject*>(key), value);
-    if (a != nullptr) {
-      try {
-        add(a);
-      } catch (...) {
-        a->delRef();
-        throw;
-      }
+    IObject* stored = nullptr;
+    try {
+      stored = add(a);
+    } catch (...) {
+      a->delRef();
+      throw;
     }
+    a->delRef();
+    return stored != nullptr ? value : nullptr;
   }
-  if (a != nullptr) a->delRef();
+  a->delRef();
   return value;
 }
 
@@ -221,16 +228,15 @@ Collection* Dictionary::removeAll(const Collection* c) {
   Btree* t = tree();
   if (t == nullptr) return nullptr;
   if (c != this) {
-    t->removeAll(c);
-    return t;
+    const Hold keep(c);  // c may be held only as one of this dictionary's values
+    return t->removeAll(c);
   }
   // Removing the dictionary's own values as keys: walk a snapshot of them,
   // since the tree cannot be changed while it is being walked. A null value
   // is no key of any entry and is left out.
   auto values = Ref<GrowArray>::adopt(GrowArray::create(16));
   selectInto([](IObject* e, void*) { return e != nullptr ? 1 : 0; }, values.get(), nullptr);
-  t->removeAll(values.get());
-  return t;
+  return t->removeAll(values.get());
 }
 
 long Dictionary::size() const {
@@ -238,8 +244,18 @@ long Dictionary::size() const {
   return t != nullptr ? t->size() : 0;
 }
 
+// A copy from the dictionary itself empties it, which leaves nothing to copy
+// (null, as for any source without a tree); it gets a new empty tree, so that
+// it stays usable. The source is held for the whole copy: it may be held
+// only as one of this dictionary's values.
 const IObject* Dictionary::copyFrom(const IObject* src) {
+  if (BtreeWalkGuard::walking(tree())) return nullptr;
+  const Hold keep(src);
   if (IObject::copyFrom(src) == nullptr) return nullptr;
+  if (src == this) {
+    setContents(newTree());
+    return nullptr;
+  }
   Btree* from = static_cast<const Dictionary*>(src)->tree();
   if (from == nullptr) return nullptr;
   auto copy = Ref<Btree>::adopt(newTree());
@@ -249,6 +265,8 @@ const IObject* Dictionary::copyFrom(const IObject* src) {
 }
 
 const IObject* Dictionary::deepCopyFrom(const IObject* src) {
+  if (BtreeWalkGuard::walking(tree())) return nullptr;
+  const Hold keep(src);
   if (IObject::deepCopyFrom(src) == nullptr) return nullptr;
   Btree* from = static_cast<const Dictionary*>(src)->tree();
   auto copy = Ref<Btree>::adopt(newTree());

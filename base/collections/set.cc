@@ -45,8 +45,8 @@ IdentityDictionary* Set::dict() const { return static_cast<IdentityDictionary*>(
 IObject* Set::add(IObject* obj) {
   IdentityDictionary* d = dict();
   if (d == nullptr) return nullptr;
-  d->atPut(obj, obj);
-  return obj;
+  // null when the element cannot be stored (while a walk of the set runs)
+  return d->atPut(obj, obj) == obj ? obj : nullptr;
 }
 
 IObject* Set::eachDo(DoFunc fn, void* data) const {

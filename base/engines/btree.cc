@@ -6,6 +6,11 @@
 
 #include <vexbase/values.h>
 
+#include "hold.h"
+#include "walk_guard.h"
+
+using vexbase::detail::Hold;
+
 VEXBASE_IMPLEMENT_CREATABLE_CLASS(BtreeNode, IObject);
 VEXBASE_IMPLEMENT_CREATABLE_CLASS(Btree, AbSet);
 
@@ -76,6 +81,7 @@ Btree* Btree::create() {
 }
 
 int Btree::dataInit() {
+  if (BtreeWalkGuard::walking(this)) return 0;
   int r = AbSet::dataInit();
   if (r) {
     // A tree that already holds nodes releases them rather than losing them.
@@ -91,6 +97,7 @@ int Btree::dataInit() {
 }
 
 void Btree::clear(int state) {
+  if (BtreeWalkGuard::walking(this)) return;  // a walk holds the nodes
   BtreeNode* old = root;
   root = nullptr;
   kill(old);
@@ -239,6 +246,7 @@ long Btree::size() const { return getElementCount(); }
 // --- Btree: insertion --------------------------------------------------------
 
 IObject* Btree::add(IObject* o) {
+  if (BtreeWalkGuard::walking(this)) return nullptr;
   ChangeData& cd = changeData;
   cd.duplicate = 0;
   cd.heightChanged = 0;
@@ -352,6 +360,7 @@ BtreeNode* Btree::addNode(BtreeNode* p) {
 // --- Btree: deletion ---------------------------------------------------------
 
 IObject* Btree::remove(const IObject* key) {
+  if (BtreeWalkGuard::walking(this)) return nullptr;
   ChangeData& cd = changeData;
   cd.duplicate = 0;
   cd.heightChanged = 0;
@@ -526,10 +535,13 @@ IObject* addCopy(IObject* e, void* tree) {
 }  // namespace
 
 Collection* Btree::removeAll(const Collection* c) {
-  if (!c || c == this)
+  if (BtreeWalkGuard::walking(this)) return nullptr;
+  if (!c || c == this) {
     clear(1);
-  else
+  } else {
+    const Hold keep(c);  // c may be an element of this tree
     c->eachDo(removeOne, this);
+  }
   return this;
 }
 
@@ -548,7 +560,11 @@ IObject* Btree::eachDo(DoFunc fn, BTWalkOrder order, void* data) const {
   return w->walk(this, order, static_cast<IObject*>(data));
 }
 
+// The source is held for the whole copy: it may be an element of this tree,
+// which the clearing would destroy otherwise.
 const IObject* Btree::copyFrom(const IObject* src) {
+  if (BtreeWalkGuard::walking(this)) return nullptr;
+  const Hold keep(src);
   const IObject* r = IObject::copyFrom(src);
   if (!r) return nullptr;
   clear(1);
@@ -557,6 +573,8 @@ const IObject* Btree::copyFrom(const IObject* src) {
 }
 
 const IObject* Btree::deepCopyFrom(const IObject* src) {
+  if (BtreeWalkGuard::walking(this)) return nullptr;
+  const Hold keep(src);
   const IObject* r = IObject::deepCopyFrom(src);
   if (!r) return nullptr;
   clear(1);

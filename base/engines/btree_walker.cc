@@ -1,6 +1,8 @@
 // BtreeWalker: recursive in-order, pre-order and post-order walks.
 #include <vexbase/btree.h>
 
+#include "walk_guard.h"
+
 VEXBASE_IMPLEMENT_CREATABLE_CLASS(BtreeWalker, IObject);
 
 BtreeWalker::BtreeWalker() : walkFunc(nullptr), nodesMode(0), order(BTInorder) {}
@@ -28,6 +30,7 @@ IObject* BtreeWalker::walkNodes(const Btree* tree, BTWalkOrder walkOrder,
 IObject* BtreeWalker::doWalk(const Btree* tree, BTWalkOrder walkOrder,
                              IObject* data) const {
   if (!tree) return nullptr;
+  const BtreeWalkGuard guard(tree);
   const BtreeNode* root = tree->rootNode();
   switch (walkOrder) {
     case BTInorder:

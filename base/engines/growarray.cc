@@ -8,8 +8,10 @@
 #include <new>
 
 #include "growarray_internal.h"
+#include "hold.h"
 
 using vexbase::detail::finishCreate;
+using vexbase::detail::Hold;
 
 VEXBASE_IMPLEMENT_CREATABLE_CLASS(GrowArrayNode, IObject);
 VEXBASE_IMPLEMENT_CREATABLE_CLASS(GrowArray, IndexedCollection);
@@ -152,7 +154,9 @@ void GrowArray::clear(int state) {
   count = 0;
   curIndex = -1;
   while (b) {
+    // Unlinked before release: a walk that holds the block sees it has left.
     GrowArrayNode* following = b->next;
+    b->next = b->prev = nullptr;
     b->delRef();
     b = following;
   }
@@ -331,6 +335,25 @@ IObject* GrowArray::eachDo(DoFunc fn, void* data) const {
   return a->walkForward(fn, data);
 }
 
+// A walk's callback may change the array in any way. The walk holds the
+// array and the block it is in, so neither is freed under it; stops when
+// that block has left the chain; visits at most the elements there were at
+// the start; and puts the cursor back only where it still names an element
+// (or the reset position), resetting it otherwise.
+
+bool GrowArray::linked(const GrowArrayNode* b) const {
+  return (b == firstBlock || b->prev) && (b == lastBlock || b->next);
+}
+
+void GrowArray::restoreCursor(GrowArrayNode* b, long i) {
+  if (b && (!linked(b) || i >= b->used)) {
+    reset();
+    return;
+  }
+  curBlock = b;
+  curIndex = i;
+}
+
 // The forward walk as the library's own cursor moves make it: block by
 // block along next, each block's elements in slot order. The cursor names
 // each element while its callback runs; putting it back afterwards and
@@ -338,18 +361,26 @@ IObject* GrowArray::eachDo(DoFunc fn, void* data) const {
 IObject* GrowArray::walkBlocks(DoFunc fn, void* data) {
   GrowArrayNode* const startBlock = curBlock;
   const long startIndex = curIndex;
-  if (count != 0) {
-    for (GrowArrayNode* b = firstBlock; b; b = b->next) {
-      for (long i = 0; i < b->used; ++i) {
-        curBlock = b;
-        curIndex = i;
-        if (IObject* r = fn(b->slots[i], data))
-          return r;
+  if (count == 0)
+    return nullptr;
+  const Hold self(this);
+  const Hold start(startBlock);
+  long left = count;
+  for (GrowArrayNode* b = firstBlock; b && left > 0;) {
+    const Hold block(b);
+    for (long i = 0; i < b->used && left > 0; ++i, --left) {
+      curBlock = b;
+      curIndex = i;
+      if (IObject* r = fn(b->slots[i], data))
+        return r;
+      if (!linked(b)) {
+        left = 0;
+        break;
       }
     }
+    b = b->next;
   }
-  curBlock = startBlock;
-  curIndex = startIndex;
+  restoreCursor(startBlock, startIndex);
   return nullptr;
 }
 
@@ -359,18 +390,24 @@ IObject* GrowArray::walkBlocks(DoFunc fn, void* data) {
 IObject* GrowArray::walkForward(DoFunc fn, void* data) {
   GrowArrayNode* const startBlock = curBlock;
   const long startIndex = curIndex;
+  const Hold self(this);
+  const Hold start(startBlock);
   if (positionAtFirst()) {
-    do {
+    for (long left = count; left > 0; --left) {
       GrowArrayNode* const atBlock = curBlock;
       const long atIndex = curIndex;
+      const Hold block(atBlock);
       if (IObject* r = fn(get(), data))
         return r;
+      if (!linked(atBlock) || atIndex >= atBlock->used)
+        break;
       curBlock = atBlock;
       curIndex = atIndex;
-    } while (positionAtNext());
+      if (!positionAtNext())
+        break;
+    }
   }
-  curBlock = startBlock;
-  curIndex = startIndex;
+  restoreCursor(startBlock, startIndex);
   return nullptr;
 }
 
@@ -378,20 +415,30 @@ IObject* GrowArray::reverseDo(DoFunc fn, void* data) const {
   GrowArray* a = self();
   GrowArrayNode* const startBlock = curBlock;
   const long startIndex = curIndex;
+  const Hold hold(this);
+  const Hold start(startBlock);
   if (a->positionAtLast()) {
-    do {
+    for (long left = count; left > 0; --left) {
+      const Hold block(curBlock);
       if (IObject* r = fn(a->get(), data))
         return r;
-    } while (a->positionAtPrev());
+      // The walk goes on from wherever the callback left the cursor, as
+      // long as that is still an element of the array.
+      if (!curBlock || !linked(curBlock) || curIndex >= curBlock->used)
+        break;
+      if (!a->positionAtPrev())
+        break;
+    }
   }
-  a->curBlock = startBlock;
-  a->curIndex = startIndex;
+  a->restoreCursor(startBlock, startIndex);
   return nullptr;
 }
 
 // --- GrowArray: copies -----------------------------------------------------------------------
 
+// The source is held for the whole copy: it may be held only by this array.
 const IObject* GrowArray::copyFrom(const IObject* src) {
+  const Hold keep(src);
   if (!IndexedCollection::copyFrom(src))
     return nullptr;
   const auto* from = static_cast<const GrowArray*>(src);
@@ -428,6 +475,7 @@ IObject* addCopyOf(IObject* e, void* data) {
 }  // namespace
 
 const IObject* GrowArray::deepCopyFrom(const IObject* src) {
+  const Hold keep(src);
   if (!IndexedCollection::deepCopyFrom(src))
     return nullptr;
   const auto* from = static_cast<const GrowArray*>(src);

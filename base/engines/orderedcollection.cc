@@ -3,6 +3,7 @@
 #include <vexbase/orderedcollection.h>
 
 #include "growarray_internal.h"
+#include "hold.h"
 
 using vexbase::detail::finishCreate;
 
@@ -446,6 +447,7 @@ IObject* removeEachFrom(IObject* e, void* data) {
 
 Collection* OrderedCollection::removeAll(const Collection* c) {
   if (c && c != this) {
+    const vexbase::detail::Hold keep(c);  // c may be one of this collection's elements
     c->eachDo(removeEachFrom, this);
     return const_cast<Collection*>(c);
   }

@@ -1,13 +1,20 @@
 // ObjRef: the reference count and the release and destruction operations.
 #include <vexbase/object.h>
 
+#include <climits>
+
 VEXBASE_IMPLEMENT_CLASS(ObjRef, CObject);
 
 short ObjRef::refCntInit = -2;
 
+// A count at the largest value is pinned there: the object can no longer
+// know how many references it has, so it lives to the end of the process
+// (a leak) rather than being destroyed while references remain.
+static_assert(ObjRef::pinnedCount == SHRT_MAX, "the pinned count is the largest count");
+
 ObjRef::ObjRef(short n) : m_refCnt(n) {
   if (n != -2) {
-    m_refCnt = static_cast<short>(n + 1);
+    m_refCnt = n == pinnedCount ? n : static_cast<short>(n + 1);
     refCntInit = -2;
   }
 }
@@ -24,7 +31,7 @@ ObjRef& ObjRef::operator=(const ObjRef& src) {
 }
 
 short ObjRef::p_decrRefcnt() {
-  if (m_refCnt > 0)
+  if (m_refCnt > 0 && m_refCnt != pinnedCount)
     --m_refCnt;
   return m_refCnt;
 }
@@ -40,11 +47,13 @@ void ObjRef::s_decrRefcnt(ObjRef* p) {
 }
 
 ObjRef* ObjRef::newRef() {
-  ++m_refCnt;
+  p_incrRefcnt();
   return this;
 }
 
 void* ObjRef::delRef() {
+  if (m_refCnt == pinnedCount)
+    return nullptr;
   if (m_refCnt > 0)
     --m_refCnt;
   if (m_refCnt <= 0)

@@ -1,5 +1,6 @@
 // Reference counting: counts after create, newRef/delRef, objects built
 // outside create, the protected count operations and the destructor chain.
+#include <vexbase/orderedcollection.h>
 #include <vexbase/values.h>
 
 #include <gtest/gtest.h>
@@ -132,6 +133,37 @@ TEST_F(RefTest, DelZeroEmptiesButKeepsTheObject) {
   v->delRef();
 }
 
+
+// More references than the count can hold: the count stops at its largest
+// value and no release destroys the object any more (it would otherwise be
+// destroyed while the collection still holds it, and every later release
+// would touch freed memory).
+TEST_F(RefTest, CountThatReachesItsLargestValueStaysThere) {
+  constexpr long kStores = 40000;  // beyond the 16-bit count
+  Counted* c = Counted::create();
+  OrderedCollection* oc = OrderedCollection::create(16);
+  for (long i = 0; i < kStores; ++i)
+    oc->add(c);
+  EXPECT_EQ(c->nrefs(), ObjRef::pinnedCount);
+  oc->delRef();
+  EXPECT_EQ(Counted::destroyed, 0);
+  EXPECT_EQ(c->nrefs(), ObjRef::pinnedCount);
+
+  // Every way of changing the count leaves it pinned.
+  c->newRef();
+  c->delRef();
+  c->p_incrRefcnt();
+  c->p_decrRefcnt();
+  Counted::s_incrRefcnt(c);
+  Counted::s_decrRefcnt(c);
+  EXPECT_EQ(c->nrefs(), ObjRef::pinnedCount);
+  const Plain built(ObjRef::pinnedCount);
+  EXPECT_EQ(vexbase::refCountOf(&built), ObjRef::pinnedCount);
+
+  c->initNumRefs(1);  // the test's own way out, so the object is not leaked
+  c->delRef();
+  EXPECT_EQ(Counted::destroyed, 1);
+}
 
 TEST(RefCount, ConstructorArgumentAppliesToOneConstruction) {
   const Plain given(5);

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "hold.h"
+
 namespace {
 
 // Counted store: take the new reference first, so storing the object already
@@ -35,8 +37,12 @@ int NilObject::isNil() const { return 1; }
 
 const IObject* NilObject::getNilObject() { return theNilObject ? theNilObject : makeNilObject(); }
 
+// The singleton's reference belongs to the library: its count is pinned, so
+// no caller's release destroys it.
 const IObject* NilObject::makeNilObject() {
-  theNilObject = create();
+  NilObject* nil = create();
+  nil->initNumRefs(pinnedCount);
+  theNilObject = nil;
   return theNilObject;
 }
 
@@ -188,7 +194,10 @@ int Association::cmp(const IObject* other) const {
   return m_key->cmp(arg);
 }
 
+// The source is held for the copy: it may be this association's own key or
+// value, which the clearing releases.
 const IObject* Association::copyFrom(const IObject* src) {
+  const vexbase::detail::Hold keep(src);
   if (!IObject::copyFrom(src))
     return nullptr;
   const auto* a = static_cast<const Association*>(src);
@@ -198,6 +207,7 @@ const IObject* Association::copyFrom(const IObject* src) {
 }
 
 const IObject* Association::deepCopyFrom(const IObject* src) {
+  const vexbase::detail::Hold keep(src);
   if (!IObject::deepCopyFrom(src))
     return nullptr;
   const auto* a = static_cast<const Association*>(src);

@@ -41,7 +41,7 @@ static_assert(!std::is_copy_assignable_v<IPointer> && !std::is_copy_assignable_v
 
 // --- NilObject ---------------------------------------------------------------
 
-TEST(NilObjectTest, SingletonLivesUntilDestroyed) {
+TEST(NilObjectTest, SingletonOutlivesCallersReleases) {
   const IObject* nil = NilObject::getNilObject();
   EXPECT_EQ(NilObject::getNilObject(), nil);
   EXPECT_EQ(nil->isNil(), 1);
@@ -54,27 +54,33 @@ TEST(NilObjectTest, SingletonLivesUntilDestroyed) {
   copy->delRef();
   EXPECT_EQ(NilObject::getNilObject(), nil) << "destroying a copy keeps the singleton";
 
-  const_cast<IObject*>(nil)->delRef();
-  const IObject* fresh = NilObject::getNilObject();
-  ASSERT_NE(fresh, nullptr);
-  EXPECT_EQ(fresh->isNil(), 1);
-  EXPECT_EQ(NilObject::getNilObject(), fresh);
+  // Releases by callers, more than it was ever given, leave it alive (ASan
+  // reports the use below if one of them destroyed it).
+  for (int i = 0; i < 3; ++i)
+    const_cast<IObject*>(nil)->delRef();
+  EXPECT_EQ(NilObject::getNilObject(), nil);
+  EXPECT_EQ(nil->isNil(), 1);
 }
 
-TEST(NilObjectTest, FailedCreationLeavesNoSingletonBehind) {
-  const_cast<IObject*>(NilObject::getNilObject())->delRef();  // start without one
+TEST(NilObjectTest, FailedCreationPassesOnAndNextAskMakesIt) {
+  // Only the first ask creates the singleton; a process that has one
+  // already has nothing to fail.
   vexbaseFailCreateAt(1, false);
-  try {
-    NilObject::getNilObject();
-    ADD_FAILURE() << "no error";
-  } catch (IObjectError e) {
-    EXPECT_EQ(e, createFailed);
-  }
+  const bool first = [] {
+    try {
+      NilObject::getNilObject();
+      return false;
+    } catch (IObjectError e) {
+      EXPECT_EQ(e, createFailed);
+      return true;
+    }
+  }();
   vexbaseFailCreateAt(0, false);
   const IObject* nil = NilObject::getNilObject();
   ASSERT_NE(nil, nullptr);
   EXPECT_EQ(NilObject::getNilObject(), nil);
-  EXPECT_EQ(refs(nil), 1);
+  if (!first)
+    GTEST_SKIP() << "the singleton existed before this test";
 }
 
 TEST(NilObjectTest, OnlyNilAnswersIsNil) {

@@ -40,7 +40,8 @@ public:
   /// Not supported: returns null.
   IObject* remove(const IObject* obj) override;
   /// Removes each element of `c` as a key; a null `c` or the tree itself
-  /// empties the dictionary. Returns the tree (borrowed).
+  /// empties the dictionary. Returns the tree (borrowed); null, with no
+  /// change, while a walk of this dictionary runs.
   Collection* removeAll(const Collection* c) override;
   /// Number of entries.
   long size() const override;
@@ -53,7 +54,8 @@ public:
   IObject* at(const IObject* key) const;
   /// Stores `value` under `key`: an existing entry keeps its key object and
   /// gets the new value; otherwise a new association is added. Returns
-  /// `value`, or null for a null key (which cannot be stored).
+  /// `value`, or null when nothing could be stored (a null key, no tree, or
+  /// a new key while a walk of this dictionary runs).
   IObject* atPut(const IObject* key, IObject* value);
   /// 1 when atGet(key) is not null.
   int includesKey(const IObject* key) const;

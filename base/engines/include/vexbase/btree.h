@@ -9,6 +9,7 @@
 
 class Btree;
 class BtreeNode;
+class BtreeWalkGuard;
 
 /// Order of a tree walk. The underlying type is fixed so that any int value
 /// may be passed; values outside 0..2 walk nothing.
@@ -84,7 +85,8 @@ class VEXBASE_API Btree : public AbSet {
   void putCmpData(void* d) { cmpData = d; }
 
   /// Inserts `o` unless an equal element is present; returns `o` (null for a
-  /// null `o`). Throws IObjectError createFailed, tree unchanged, when no
+  /// null `o`, and null with no change while a walk of this tree runs: the
+  /// same holds for every operation that changes the tree). Throws IObjectError createFailed, tree unchanged, when no
   /// node can be made.
   IObject* add(IObject* o) override;
   /// The stored element equal to `key` (borrowed), or null.
@@ -171,12 +173,15 @@ class VEXBASE_API Btree : public AbSet {
 
  private:
   friend class BtreeWalker;
+  friend class BtreeWalkGuard;
 
   mutable BalanceData balanceData;
   mutable ChangeData changeData;
   BtreeNode* root;
   BtreeCmpFunc cmpFunc;
   void* cmpData;
+  /// Walks of this tree under way; while one runs, changes are refused.
+  mutable int walkDepth = 0;
 };
 
 /// Walks a Btree in one of three orders, applying a callback to each element

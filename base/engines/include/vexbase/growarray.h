@@ -163,8 +163,9 @@ class VEXBASE_API GrowArray : public IndexedCollection {
   /// Appends \p o (counted, null allowed); returns \p o.
   IObject* add(IObject* o) override;
   /// Calls \p fn for each element, first to last. The cursor is put back
-  /// after each callback, so the callback may index or search this array,
-  /// but must not insert or remove elements.
+  /// after each callback, so the callback may index or search this array.
+  /// A callback that inserts or removes elements is safe, but the walk then
+  /// visits at most the elements there were at its start and may end early.
   IObject* eachDo(DoFunc fn, void* data) const override;
   int isEmpty() const override;
   /// Not supported: null, nothing changes.
@@ -326,4 +327,10 @@ private:
   IObject* appendToNewBlock(IObject* o);
   /// Gives an array left without blocks by clear a first block again.
   int ensureBlock();
+  /// True while \p b is one of this array's blocks (a block leaves the
+  /// chain with both links null).
+  bool linked(const GrowArrayNode* b) const;
+  /// The cursor := block \p b, index \p i when that still names an element
+  /// or the reset position; reset otherwise.
+  void restoreCursor(GrowArrayNode* b, long i);
 };

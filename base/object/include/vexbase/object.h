@@ -78,6 +78,10 @@ class VEXBASE_API ObjRef : public CObject {
   /// Adds one reference; returns the receiver.
   virtual ObjRef* newRef();
 
+  /// The largest count. A count that reaches it stays there: the object then
+  /// lives to the end of the process.
+  static constexpr short pinnedCount = 32767;
+
   /// When \p p is not null, p := p->delRef() (so \p p ends null).
   static void delRef(ObjRef*& p);
   /// The same for a pointer to any library class.
@@ -97,7 +101,12 @@ protected:
   int hasRef() const { return m_refCnt > 0 ? 1 : 0; }
   short nrefs() const { return m_refCnt; }
   short initNumRefs(short n) { return m_refCnt = n; }
-  short p_incrRefcnt() { return ++m_refCnt; }
+  /// Adds one to the count, which stops at pinnedCount. Returns the count.
+  short p_incrRefcnt() {
+    if (m_refCnt != pinnedCount)
+      ++m_refCnt;
+    return m_refCnt;
+  }
   /// Decrements a positive count; never destroys. Returns the count.
   short p_decrRefcnt();
   static void s_incrRefcnt(ObjRef* p);
