@@ -1,0 +1,281 @@
+#include "convert.h"
+
+#include <cctype>
+#include <cfloat>
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+#include "sqlca_set.h"
+
+namespace vexrt {
+namespace {
+
+// Rows with up to this many INTO variables are staged on the stack.
+constexpr int kStagedOnStack = 16;
+constexpr long kNullIndicator = -1;
+
+bool is_integer_type(int type) {
+  return type == VEXRT_SHORT || type == VEXRT_INT || type == VEXRT_LONG || type == VEXRT_LONGLONG;
+}
+
+// A variable the library can use: a known type, an address, room for text.
+bool usable(const vexrt_var& v) {
+  if (!v.addr) return false;
+  if (v.type == VEXRT_CHARS) return v.size > 0;
+  return is_integer_type(v.type) || v.type == VEXRT_FLOAT || v.type == VEXRT_DOUBLE;
+}
+
+long read_indicator(const vexrt_var& v) {
+  if (!v.ind) return 0;
+  if (v.ind_type == VEXRT_IND_SHORT) return *static_cast<const short*>(v.ind);
+  if (v.ind_type == VEXRT_IND_INT) return *static_cast<const int*>(v.ind);
+  return 0;
+}
+
+void write_indicator(const vexrt_var& v, long value) {
+  if (!v.ind) return;
+  if (v.ind_type == VEXRT_IND_SHORT) {
+    *static_cast<short*>(v.ind) = static_cast<short>(value > SHRT_MAX ? SHRT_MAX : value);
+  } else if (v.ind_type == VEXRT_IND_INT) {
+    *static_cast<int*>(v.ind) = static_cast<int>(value > INT_MAX ? INT_MAX : value);
+  }
+}
+
+bool has_indicator(const vexrt_var& v) {
+  return v.ind && (v.ind_type == VEXRT_IND_SHORT || v.ind_type == VEXRT_IND_INT);
+}
+
+std::int64_t read_integer(const vexrt_var& v) {
+  switch (v.type) {
+    case VEXRT_SHORT:
+      return *static_cast<const short*>(v.addr);
+    case VEXRT_INT:
+      return *static_cast<const int*>(v.addr);
+    case VEXRT_LONG:
+      return *static_cast<const long*>(v.addr);
+    default:
+      return *static_cast<const long long*>(v.addr);
+  }
+}
+
+// Text that is a number: blanks around it allowed, digits with an optional
+// sign, fraction and exponent; nothing else (no hex, no inf or nan).
+bool parse_number(const char* text, std::size_t len, bool* integral, std::int64_t* i, double* d) {
+  const char* p = text;
+  const char* end = text + len;
+  while (p < end && (*p == ' ' || *p == '\t')) ++p;
+  while (end > p && (end[-1] == ' ' || end[-1] == '\t')) --end;
+  if (p < end && *p == '+') {
+    ++p;
+    if (p < end && *p == '-') return false;
+  }
+  if (p == end) return false;
+  auto r = std::from_chars(p, end, *i);
+  if (r.ec == std::errc() && r.ptr == end) {
+    *integral = true;
+    return true;
+  }
+  // Only plain decimal forms: from_chars would accept "inf" and "nan".
+  for (const char* q = p; q < end; ++q)
+    if (!(std::isdigit(static_cast<unsigned char>(*q)) || *q == '.' || *q == 'e' || *q == 'E' || *q == '-' ||
+          *q == '+'))
+      return false;
+  auto rd = std::from_chars(p, end, *d);
+  if (rd.ec != std::errc() || rd.ptr != end) return false;
+  *integral = false;
+  return true;
+}
+
+// One column's value as it will be stored, decided before any variable changes.
+struct Staged {
+  bool null;
+  std::int64_t i;
+  double d;
+  const char* text;
+  std::size_t len;
+};
+
+bool fits(const vexrt_var& v, std::int64_t x) {
+  switch (v.type) {
+    case VEXRT_SHORT:
+      return x >= SHRT_MIN && x <= SHRT_MAX;
+    case VEXRT_INT:
+      return x >= INT_MIN && x <= INT_MAX;
+    case VEXRT_LONG:
+      return x >= LONG_MIN && x <= LONG_MAX;
+    default:
+      return true;
+  }
+}
+
+// A floating-point value into an integer variable: the whole part, when it fits.
+bool real_to_integer(const vexrt_var& v, double d, std::int64_t* x) {
+  constexpr double kTwoTo63 = 9223372036854775808.0;
+  if (!std::isfinite(d) || d >= kTwoTo63 || d < -kTwoTo63) return false;
+  *x = static_cast<std::int64_t>(d);
+  return fits(v, *x);
+}
+
+bool real_fits(const vexrt_var& v, double d) {
+  return v.type != VEXRT_FLOAT || !std::isfinite(d) || std::fabs(d) <= FLT_MAX;
+}
+
+// Decides column col's value for v; false (sqlca set) when it cannot be stored.
+bool stage(Statement& stmt, int col, const vexrt_var& v, int flags, Staged* s) {
+  s->null = false;
+  ValueKind kind = stmt.column_kind(col);
+  if (kind == ValueKind::null) {
+    if (!has_indicator(v) && (flags & VEXRT_ICHECK)) {
+      failf(VEXRT_E_NULL_NO_IND, "NULL in column %d read into a host variable without an indicator", col + 1);
+      return false;
+    }
+    s->null = true;
+    return true;
+  }
+  if (v.type == VEXRT_CHARS) {
+    s->text = stmt.column_text(col, &s->len);
+    return true;
+  }
+  bool integral = kind == ValueKind::integer;
+  if (kind == ValueKind::integer) {
+    s->i = stmt.column_int(col);
+  } else if (kind == ValueKind::real) {
+    s->d = stmt.column_real(col);
+  } else if (kind == ValueKind::text) {
+    std::size_t len = 0;
+    const char* text = stmt.column_text(col, &len);
+    if (!parse_number(text, len, &integral, &s->i, &s->d)) {
+      failf(VEXRT_E_CONVERSION, "the text in column %d is not a number", col + 1);
+      return false;
+    }
+  } else {
+    failf(VEXRT_E_CONVERSION, "the value in column %d is not a number", col + 1);
+    return false;
+  }
+  bool ok = true;
+  if (is_integer_type(v.type)) {
+    ok = integral ? fits(v, s->i) : real_to_integer(v, s->d, &s->i);
+  } else {
+    if (integral) s->d = static_cast<double>(s->i);
+    ok = real_fits(v, s->d);
+  }
+  if (!ok) failf(VEXRT_E_CONVERSION, "the value in column %d does not fit its host variable", col + 1);
+  return ok;
+}
+
+void store_integer(const vexrt_var& v, std::int64_t x) {
+  switch (v.type) {
+    case VEXRT_SHORT:
+      *static_cast<short*>(v.addr) = static_cast<short>(x);
+      break;
+    case VEXRT_INT:
+      *static_cast<int*>(v.addr) = static_cast<int>(x);
+      break;
+    case VEXRT_LONG:
+      *static_cast<long*>(v.addr) = static_cast<long>(x);
+      break;
+    default:
+      *static_cast<long long*>(v.addr) = static_cast<long long>(x);
+  }
+}
+
+// A NULL without an indicator: the variable becomes zero or empty text.
+void store_zero(const vexrt_var& v) {
+  if (v.type == VEXRT_CHARS) {
+    static_cast<char*>(v.addr)[0] = '\0';
+  } else if (v.type == VEXRT_FLOAT) {
+    *static_cast<float*>(v.addr) = 0;
+  } else if (v.type == VEXRT_DOUBLE) {
+    *static_cast<double*>(v.addr) = 0;
+  } else {
+    store_integer(v, 0);
+  }
+}
+
+void store(const vexrt_var& v, const Staged& s) {
+  if (s.null) {
+    if (has_indicator(v)) {
+      write_indicator(v, kNullIndicator);  // the variable keeps its value
+    } else {
+      store_zero(v);
+    }
+    return;
+  }
+  long indicator = 0;
+  if (v.type == VEXRT_CHARS) {
+    std::size_t room = static_cast<std::size_t>(v.size) - 1;
+    std::size_t n = s.len;
+    if (n > room) {
+      n = room;
+      indicator = s.len > static_cast<std::size_t>(LONG_MAX) ? LONG_MAX : static_cast<long>(s.len);
+      warn_truncated();
+    }
+    char* dest = static_cast<char*>(v.addr);
+    if (n) std::memcpy(dest, s.text, n);
+    dest[n] = '\0';
+  } else if (v.type == VEXRT_FLOAT) {
+    *static_cast<float*>(v.addr) = static_cast<float>(s.d);
+  } else if (v.type == VEXRT_DOUBLE) {
+    *static_cast<double*>(v.addr) = s.d;
+  } else {
+    store_integer(v, s.i);
+  }
+  write_indicator(v, indicator);
+}
+
+}  // namespace
+
+long bind_inputs(Connection& conn, Statement& stmt, int nin, const vexrt_var* in, bool copy) {
+  int count = stmt.parameter_count();
+  for (int i = 0; i < nin; ++i) {
+    const vexrt_var& v = in[i];
+    int at = i + 1;
+    if (!usable(v)) return failf(VEXRT_E_CONVERSION, "host variable %d has no usable type or address", at);
+    bool ok;
+    if (read_indicator(v) < 0) {
+      ok = stmt.bind_null(at);
+    } else if (is_integer_type(v.type)) {
+      ok = stmt.bind_int(at, read_integer(v));
+    } else if (v.type == VEXRT_FLOAT) {
+      ok = stmt.bind_real(at, *static_cast<const float*>(v.addr));
+    } else if (v.type == VEXRT_DOUBLE) {
+      ok = stmt.bind_real(at, *static_cast<const double*>(v.addr));
+    } else {
+      const char* text = static_cast<const char*>(v.addr);
+      const void* nul = std::memchr(text, '\0', static_cast<std::size_t>(v.size));
+      std::size_t len = nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - text)
+                            : static_cast<std::size_t>(v.size);
+      ok = stmt.bind_text(at, text, len, copy);
+    }
+    if (!ok) return fail(VEXRT_E_DATABASE, conn.last_error_message(), conn.last_error_code());
+  }
+  // A cached statement keeps its bindings between runs: parameters left
+  // without a variable read NULL, not the previous run's value.
+  for (int at = nin + 1; at <= count; ++at) stmt.bind_null(at);
+  return 0;
+}
+
+long store_row(Statement& stmt, int nout, const vexrt_var* out, int flags) {
+  int columns = stmt.column_count();
+  if (nout > columns) return failf(VEXRT_E_CONVERSION, "%d host variables for %d columns", nout, columns);
+  Staged local[kStagedOnStack];
+  std::unique_ptr<Staged[]> heap;
+  Staged* staged = local;
+  if (nout > kStagedOnStack) {
+    heap.reset(new (std::nothrow) Staged[static_cast<std::size_t>(nout)]);
+    if (!heap) return fail(VEXRT_E_NO_MEMORY, "out of memory");
+    staged = heap.get();
+  }
+  for (int i = 0; i < nout; ++i) {
+    if (!usable(out[i]))
+      return failf(VEXRT_E_CONVERSION, "host variable %d has no usable type or address", i + 1);
+    if (!stage(stmt, i, out[i], flags, &staged[i])) return sqlca.sqlcode;
+  }
+  for (int i = 0; i < nout; ++i) store(out[i], staged[i]);
+  return 0;
+}
+
+}  // namespace vexrt
