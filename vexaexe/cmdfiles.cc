@@ -5,6 +5,7 @@
 #include "platform/alloc.h"
 #include "vexaexe/emit.h"
 #include "vexaexe/inputs.h"
+#include "vexaexe/message_numbers.h"
 #include "vexaexe/state.h"
 
 namespace {
@@ -61,25 +62,25 @@ command_words read_command_stream(std::FILE* file, const char* path) {
   char* buffer = static_cast<char*>(plat_malloc(COMMAND_FILE_MAX + 1));
   if (!buffer) {
     std::fclose(file);
-    emit_message(-55921, nullptr, 1);
+    emit_message(MSG_NO_MEMORY, nullptr, 1);
   }
   std::size_t size = std::fread(buffer, 1, COMMAND_FILE_MAX + 1, file);
   bool failed = std::ferror(file) != 0;
   std::fclose(file);
   if (failed || size > COMMAND_FILE_MAX) {
     plat_free(buffer);
-    emit_message(failed ? -55909 : -55932, path, 1);
+    emit_message(failed ? MSG_FILE_IO : MSG_COMMAND_FILE_TOO_LONG, path, 1);
   }
   char* data = static_cast<char*>(keep_block_or_null(size + 1));
   if (data && size) std::memcpy(data, buffer, size);
   plat_free(buffer);
-  if (!data) emit_message(-55921, nullptr, 1);
+  if (!data) emit_message(MSG_NO_MEMORY, nullptr, 1);
   return split_command_data(data, size);
 }
 
 command_words read_command_file(const char* path) {
   std::FILE* file = driver_open(path, "rb");
-  if (!file) emit_message(-55920, path, 1);
+  if (!file) emit_message(MSG_COMMAND_FILE_OPEN, path, 1);
   return read_command_stream(file, path);
 }
 
@@ -112,14 +113,14 @@ void read_name_stream(std::FILE* file, const char* path) {
   std::fclose(file);
   if (failed) {
     plat_free(data);
-    emit_message(-55925, path, 1);
+    emit_message(MSG_FILE_OPEN, path, 1);
   }
   char* kept = data ? static_cast<char*>(keep_block_or_null(size + 1)) : nullptr;
   if (kept) std::memcpy(kept, data, size);
   plat_free(data);
-  if (!kept) emit_message(-55921, nullptr, 1);
+  if (!kept) emit_message(MSG_NO_MEMORY, nullptr, 1);
   kept[size] = '\0';
-  if (zero) emit_message(-55905, kept + word_start, 1);
+  if (zero) emit_message(MSG_FORBIDDEN_CHARACTER, kept + word_start, 1);
   for (std::size_t i = 0; i < size;) {
     if (name_space(static_cast<unsigned char>(kept[i]))) {
       ++i;
@@ -134,6 +135,6 @@ void read_name_stream(std::FILE* file, const char* path) {
 
 void read_name_file(const char* path) {
   std::FILE* file = driver_open(path, "r");
-  if (!file) emit_message(-55925, path, 1);
+  if (!file) emit_message(MSG_FILE_OPEN, path, 1);
   read_name_stream(file, path);
 }

@@ -7,6 +7,7 @@
 #include "platform/platform.h"
 #include "vexaexe/emit.h"
 #include "vexaexe/help.h"
+#include "vexaexe/message_numbers.h"
 #include "vexaexe/run_tool.h"
 #include "vexaexe/state.h"
 
@@ -67,7 +68,7 @@ int add_input_file(const char* path) { return add_input_file(path, std::strlen(p
 
 int add_input_file(const char* path, std::size_t length) {
   for (std::size_t i = 0; i < length; ++i)
-    if (forbidden(static_cast<unsigned char>(path[i]))) emit_message(-55905, path, 1);
+    if (forbidden(static_cast<unsigned char>(path[i]))) emit_message(MSG_FORBIDDEN_CHARACTER, path, 1);
   build_state& s = build_settings;
   s.file_seen = true;
   std::size_t ext = extension_of(path);

@@ -5,6 +5,7 @@
 
 #include "vexaexe/emit.h"
 #include "vexaexe/inputs.h"
+#include "vexaexe/message_numbers.h"
 #include "vexaexe/run_tool.h"
 #include "vexaexe/state.h"
 #include "vexaexe/templates.h"
@@ -14,7 +15,7 @@ namespace {
 void put(std::FILE* file, const char* data, std::size_t n) {
   if (std::fwrite(data, 1, n, file) != n) {
     std::fclose(file);
-    emit_message(-55909, nullptr, 1);
+    emit_message(MSG_FILE_IO, nullptr, 1);
   }
 }
 
@@ -60,7 +61,7 @@ int link_target() {
   build_state& s = build_settings;
   std::string response = with_extension(s.target_name.c_str(), ".lnk");
   std::FILE* file = driver_replace(response.c_str());
-  if (!file) emit_message(-55925, response.c_str(), 1);
+  if (!file) emit_message(MSG_FILE_OPEN, response.c_str(), 1);
 
   const tool_template_row& row = current_templates();
   int column = 0;
@@ -72,11 +73,11 @@ int link_target() {
   for (int i = 0; i < s.library_inputs.count; ++i) write_words(file, column, s.library_inputs.words[i]);
   write_words(file, column, expand_template(row.libraries));
   put(file, "\n", 1);
-  if (std::fclose(file) != 0) emit_message(-55909, nullptr, 1);
+  if (std::fclose(file) != 0) emit_message(MSG_FILE_IO, nullptr, 1);
 
   std::string at_file = "@" + response;
   const char* words[] = {current_tools().linker, at_file.c_str(), nullptr};
-  return run_tool(words, -55927);
+  return run_tool(words, MSG_NO_LINKER);
 }
 
 int compile_resources() {
@@ -91,7 +92,7 @@ int compile_resources() {
     push_arg(s.resource_args, keep_text(s.rc_file));
     push_arg(s.resource_args, keep_text(s.target_name));
   }
-  int result = run_tool(s.resource_args, -55928);
+  int result = run_tool(s.resource_args, MSG_NO_RESOURCE_COMPILER);
   if (result != 0) return result;
   if (microsoft) push_arg(s.linker_inputs, keep_text(with_extension(s.rc_file.c_str(), ".res")));
   return 0;

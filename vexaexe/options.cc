@@ -10,54 +10,56 @@ const char* const subsystem_names[] = {"console", "windows", "C", "w", nullptr};
 const char* const target_names[] = {"dll", "exe", "D", "e", nullptr};
 
 // Searched front to back; the all-zero row ends it.
+// clang-format off
 const option_entry option_table[] = {
-    {'a', 4, 26, 0x20, "ansi", nullptr},
-    {'b', 2, 1, 0x20, "bc", nullptr},
-    {'c', 1, 20, 0x20, nullptr, nullptr},
-    {'c', 2, 23, 0xA1, "cc", nullptr},
-    {'c', 4, 3, 0x2A, "cpu:", cpu_names},
-    {'d', 5, 6, 0x20, "dcmdl", nullptr},
-    {'e', 1, 28, 0x20, nullptr, nullptr},
-    {'e', 2, 26, 0x22, "ed", nullptr},
-    {'e', 2, 26, 0x22, "eu", nullptr},
-    {'f', 1, 9, 0x25, nullptr, nullptr},
-    {'g', 1, 26, 0x20, nullptr, nullptr},
-    {'i', 1, 27, 0x12, nullptr, nullptr},
-    {'i', 6, 26, 0x20, "icheck", nullptr},
-    {'l', 1, 24, 0xA1, nullptr, nullptr},
-    {'l', 4, 36, 0x20, "libs", nullptr},
-    {'l', 2, 17, 0x20, "lm", nullptr},
-    {'l', 5, 26, 0x20, "local", nullptr},
-    {'l', 3, 18, 0x25, "log", nullptr},
-    {'l', 3, 26, 0x02, "lw:", nullptr},
-    {'m', 2, 2, 0x20, "mc", nullptr},
-    {'m', 2, 19, 0x20, "mm", nullptr},
-    {'m', 5, 26, 0x20, "mserr", nullptr},
-    {'n', 1, 21, 0x20, nullptr, nullptr},
-    {'n', 3, 26, 0x20, "nln", nullptr},
-    {'n', 6, 26, 0x20, "nowarn", nullptr},
-    {'o', 1, 22, 0x25, nullptr, nullptr},
-    {'p', 1, 37, 0x10, nullptr, nullptr},
-    {'p', 1, 28, 0x00, nullptr, nullptr},
-    {'p', 2, 3, 0x20, "pa", nullptr},
-    {'p', 2, 4, 0x20, "pi", nullptr},
-    {'p', 2, 5, 0x20, "pm", nullptr},
-    {'r', 1, 25, 0xA1, nullptr, nullptr},
-    {'r', 3, 10, 0x2A, "rt:", runtime_names},
-    {'r', 8, 10, 0x2A, "runtime:", runtime_names},
-    {'s', 3, 31, 0x2A, "ss:", subsystem_names},
-    {'s', 10, 31, 0x2A, "subsystem:", subsystem_names},
-    {'s', 2, 31, 0x40, "Sc", nullptr},
-    {'s', 2, 32, 0x40, "Sw", nullptr},
-    {'t', 7, 7, 0x2A, "target:", target_names},
-    {'t', 6, 26, 0x20, "thread", nullptr},
-    {'t', 3, 26, 0x02, "ts:", nullptr},
-    {'v', 1, 33, 0x20, nullptr, nullptr},
-    {'w', 2, 7, 0x20, "wd", nullptr},
-    {'w', 2, 35, 0x20, "we", nullptr},
-    {'x', 5, 26, 0x20, "xopen", nullptr},
-    {0, 0, 0, 0, nullptr, nullptr},
+    {'a',  4, ACT_PREPROCESSOR_ARG,  F_NOCASE,                 "ansi",       nullptr},
+    {'b',  2, ACT_BORLAND,           F_NOCASE,                 "bc",         nullptr},
+    {'c',  1, ACT_COMPILE_ONLY,      F_NOCASE,                 nullptr,      nullptr},
+    {'c',  2, ACT_COMPILER_LIST,     F_DASH | F_NOCASE | F_TWO, "cc",        nullptr},
+    {'c',  4, ACT_CPU_ALPHA,         F_NOCASE | F_LIST,        "cpu:",       cpu_names},
+    {'d',  5, ACT_SHOW_COMMANDS,     F_NOCASE,                 "dcmdl",      nullptr},
+    {'e',  1, ACT_PREPROCESS_ONLY,   F_NOCASE,                 nullptr,      nullptr},
+    {'e',  2, ACT_PREPROCESSOR_ARG,  F_NOCASE | F_LONG,        "ed",         nullptr},
+    {'e',  2, ACT_PREPROCESSOR_ARG,  F_NOCASE | F_LONG,        "eu",         nullptr},
+    {'f',  1, ACT_NAME_FILE,         F_NOCASE | F_FILE,        nullptr,      nullptr},
+    {'g',  1, ACT_PREPROCESSOR_ARG,  F_NOCASE,                 nullptr,      nullptr},
+    {'i',  1, ACT_INCLUDE_DIR,       F_UPPER | F_LONG,         nullptr,      nullptr},
+    {'i',  6, ACT_PREPROCESSOR_ARG,  F_NOCASE,                 "icheck",     nullptr},
+    {'l',  1, ACT_LINKER_LIST,       F_DASH | F_NOCASE | F_TWO, nullptr,     nullptr},
+    {'l',  4, ACT_LIST_LIBRARIES,    F_NOCASE,                 "libs",       nullptr},
+    {'l',  2, ACT_OBSOLETE_LM,       F_NOCASE,                 "lm",         nullptr},
+    {'l',  5, ACT_PREPROCESSOR_ARG,  F_NOCASE,                 "local",      nullptr},
+    {'l',  3, ACT_LOG_FILE,          F_NOCASE | F_FILE,        "log",        nullptr},
+    {'l',  3, ACT_PREPROCESSOR_ARG,  F_LONG,                   "lw:",        nullptr},
+    {'m',  2, ACT_MICROSOFT,         F_NOCASE,                 "mc",         nullptr},
+    {'m',  2, ACT_OBSOLETE_MM,       F_NOCASE,                 "mm",         nullptr},
+    {'m',  5, ACT_PREPROCESSOR_ARG,  F_NOCASE,                 "mserr",      nullptr},
+    {'n',  1, ACT_NO_LOGO,           F_NOCASE,                 nullptr,      nullptr},
+    {'n',  3, ACT_PREPROCESSOR_ARG,  F_NOCASE,                 "nln",        nullptr},
+    {'n',  6, ACT_PREPROCESSOR_ARG,  F_NOCASE,                 "nowarn",     nullptr},
+    {'o',  1, ACT_TARGET_NAME,       F_NOCASE | F_FILE,        nullptr,      nullptr},
+    {'p',  1, ACT_PREPROCESS_PASSED, F_UPPER,                  nullptr,      nullptr},
+    {'p',  1, ACT_PREPROCESS_ONLY,   0,                        nullptr,      nullptr},
+    {'p',  2, ACT_CPU_ALPHA,         F_NOCASE,                 "pa",         nullptr},
+    {'p',  2, ACT_CPU_I386,          F_NOCASE,                 "pi",         nullptr},
+    {'p',  2, ACT_CPU_MIPS,          F_NOCASE,                 "pm",         nullptr},
+    {'r',  1, ACT_RESOURCE_LIST,     F_DASH | F_NOCASE | F_TWO, nullptr,     nullptr},
+    {'r',  3, ACT_RUNTIME,           F_NOCASE | F_LIST,        "rt:",        runtime_names},
+    {'r',  8, ACT_RUNTIME,           F_NOCASE | F_LIST,        "runtime:",   runtime_names},
+    {'s',  3, ACT_CONSOLE,           F_NOCASE | F_LIST,        "ss:",        subsystem_names},
+    {'s', 10, ACT_CONSOLE,           F_NOCASE | F_LIST,        "subsystem:", subsystem_names},
+    {'s',  2, ACT_CONSOLE,           F_CASE,                   "Sc",         nullptr},
+    {'s',  2, ACT_WINDOWS,           F_CASE,                   "Sw",         nullptr},
+    {'t',  7, ACT_TARGET_DLL,        F_NOCASE | F_LIST,        "target:",    target_names},
+    {'t',  6, ACT_PREPROCESSOR_ARG,  F_NOCASE,                 "thread",     nullptr},
+    {'t',  3, ACT_PREPROCESSOR_ARG,  F_LONG,                   "ts:",        nullptr},
+    {'v',  1, ACT_VERSION,           F_NOCASE,                 nullptr,      nullptr},
+    {'w',  2, ACT_TARGET_DLL,        F_NOCASE,                 "wd",         nullptr},
+    {'w',  2, ACT_WINDOWS_EXE,       F_NOCASE,                 "we",         nullptr},
+    {'x',  5, ACT_PREPROCESSOR_ARG,  F_NOCASE,                 "xopen",      nullptr},
+    {0,    0, ACT_COMPILER_ARG,      0,                        nullptr,      nullptr},
 };
+// clang-format on
 
 namespace {
 
@@ -74,15 +76,15 @@ bool equal_nocase(const char* a, const char* b, std::size_t n) {
 bool names_match(const option_entry& row, const char* rest, std::size_t len) {
   if (row.name) {
     std::size_t n = static_cast<std::size_t>(row.name_length);
-    switch (row.flags & 0x62) {
-      case 0x00:
-      case 0x40:
+    switch (row.flags & NAME_RULES) {
+      case 0:
+      case F_CASE:
         return std::strcmp(rest, row.name) == 0;
-      case 0x02:
-      case 0x42:
+      case F_LONG:
+      case F_LONG | F_CASE:
         return std::strncmp(rest, row.name, n) == 0;
-      case 0x22:
-      case 0x62:
+      case F_LONG | F_NOCASE:
+      case F_LONG | F_NOCASE | F_CASE:
         return equal_nocase(rest, row.name, n);
       default:
         return len == std::strlen(row.name) && equal_nocase(rest, row.name, len);
@@ -96,7 +98,8 @@ bool names_match(const option_entry& row, const char* rest, std::size_t len) {
 bool row_matches(const option_entry& row, char lead, const char* rest, std::size_t len) {
   if (row.letter != lower(rest[0])) return false;
   if ((row.flags & F_DASH) && lead != '-') return false;
-  bool prefix = (row.flags & F_TYPE & 0x02) != 0;
+  // Kinds holding the F_LONG bit (F_LONG, F_LIST) take a value after the name.
+  bool prefix = (row.flags & F_TYPE & F_LONG) != 0;
   std::size_t n = static_cast<std::size_t>(row.name_length);
   if (prefix ? !(n < len) : n != len) return false;
   return names_match(row, rest, len);
@@ -122,7 +125,7 @@ int classify_option(const char* word, const char* next) {
   char lead = word[0];
   const char* rest = word + 1;
   std::size_t len = std::strlen(rest);
-  for (const option_entry* row = option_table; row->action != 0; ++row) {
+  for (const option_entry* row = option_table; row->action != ACT_COMPILER_ARG; ++row) {
     if (!row_matches(*row, lead, rest, len)) continue;
     switch (row->flags & F_TYPE) {
       case F_TWO:
@@ -135,5 +138,5 @@ int classify_option(const char* word, const char* next) {
         return row->action;
     }
   }
-  return 0;
+  return ACT_COMPILER_ARG;
 }

@@ -6,6 +6,7 @@
 #include "vexaexe/cmdfiles.h"
 #include "vexaexe/emit.h"
 #include "vexaexe/inputs.h"
+#include "vexaexe/message_numbers.h"
 #include "vexaexe/options.h"
 #include "vexaexe/run_tool.h"
 #include "vexaexe/state.h"
@@ -31,14 +32,18 @@ void choose(int& field, int value, int message) {
   field = value;
 }
 
+// The first three full run-time names are Microsoft's; the Borland family
+// takes its own three in their place.
+constexpr int kMicrosoftRuntimes = 3;
+
 void choose_runtime(int action) {
-  int p = action - 10;
+  int p = action - ACT_RUNTIME;
   if (build_settings.compiler_family == FAMILY_BORLAND) {
-    if (p < 3) p += 3;
-  } else if (p >= 3) {
-    emit_message(-55906, nullptr, 1);
+    if (p < kMicrosoftRuntimes) p += kMicrosoftRuntimes;
+  } else if (p >= kMicrosoftRuntimes) {
+    emit_message(MSG_RUNTIME_MISFIT, nullptr, 1);
   }
-  choose(build_settings.runtime, runtime_names[p], -55906);
+  choose(build_settings.runtime, runtime_names[p], MSG_RUNTIME_MISFIT);
 }
 
 void show_version() {
@@ -46,52 +51,58 @@ void show_version() {
   v.words[1] = "-V";
   v.words[2] = nullptr;
   v.count = 2;
-  driver_exit(run_tool(v, -55922));
+  driver_exit(run_tool(v, MSG_PREPROCESSOR_FAILED));
 }
 
 void log_file(const char* word, const char* name) {
   push_arg(build_settings.preprocessor_args, word);
   push_arg(build_settings.preprocessor_args, name);
   std::FILE* file = driver_open(name, "w");
-  if (!file) emit_message(-55911, nullptr, 2);
+  if (!file) emit_message(MSG_LOG_OPEN, nullptr, 2);
   std::fclose(file);
 }
 
 void perform(int act, const char* word, const char* next) {
   build_state& s = build_settings;
   switch (act) {
-    case 0: push_arg(s.compiler_args, word); break;
-    case 1: choose(s.compiler_family, FAMILY_BORLAND, -55917); break;
-    case 2: choose(s.compiler_family, FAMILY_MICROSOFT, -55917); break;
-    case 3: case 4: case 5: choose(s.cpu, cpu_names[act - 3], -55903); break;
-    case 6: s.show_commands = true; break;
-    case 7: choose(s.target_type, TARGET_DLL, -55919); break;
-    case 8: choose(s.target_type, TARGET_EXE, -55919); break;
-    case 9: read_name_file(next); break;
-    case 10: case 11: case 12: case 13: case 14: case 15: case 16: choose_runtime(act); break;
-    case 17: case 19: emit_message(-55910, word, 0); break;
-    case 18: log_file(word, next); break;
-    case 20: s.compile_only = true; break;
-    case 21: s.logo_shown = true; break;
-    case 22: s.target_name = next; break;
-    case 26: push_arg(s.preprocessor_args, word); break;
-    case 27:
+    case ACT_COMPILER_ARG: push_arg(s.compiler_args, word); break;
+    case ACT_BORLAND: choose(s.compiler_family, FAMILY_BORLAND, MSG_SECOND_FAMILY); break;
+    case ACT_MICROSOFT: choose(s.compiler_family, FAMILY_MICROSOFT, MSG_SECOND_FAMILY); break;
+    case ACT_CPU_ALPHA:
+    case ACT_CPU_I386:
+    case ACT_CPU_MIPS: choose(s.cpu, cpu_names[act - ACT_CPU_ALPHA], MSG_SECOND_CPU); break;
+    case ACT_SHOW_COMMANDS: s.show_commands = true; break;
+    case ACT_TARGET_DLL: choose(s.target_type, TARGET_DLL, MSG_SECOND_TARGET_TYPE); break;
+    case ACT_TARGET_EXE: choose(s.target_type, TARGET_EXE, MSG_SECOND_TARGET_TYPE); break;
+    case ACT_NAME_FILE: read_name_file(next); break;
+    case ACT_OBSOLETE_LM:
+    case ACT_OBSOLETE_MM: emit_message(MSG_OPTION_IGNORED, word, 0); break;
+    case ACT_LOG_FILE: log_file(word, next); break;
+    case ACT_COMPILE_ONLY: s.compile_only = true; break;
+    case ACT_NO_LOGO: s.logo_shown = true; break;
+    case ACT_TARGET_NAME: s.target_name = next; break;
+    case ACT_PREPROCESSOR_ARG: push_arg(s.preprocessor_args, word); break;
+    case ACT_INCLUDE_DIR:
       push_arg(s.preprocessor_args, word);
       push_arg(s.compiler_args, word);
       break;
-    case 28: s.preprocess_only = true; break;
-    case 31: case 32: choose(s.subsystem, subsystem_names[act - 31], -55907); break;
-    case 33: show_version(); break;
-    case 35:
-      choose(s.target_type, TARGET_EXE, -55919);
-      choose(s.subsystem, subsystem_names[1], -55907);
+    case ACT_PREPROCESS_ONLY: s.preprocess_only = true; break;
+    case ACT_CONSOLE:
+    case ACT_WINDOWS: choose(s.subsystem, subsystem_names[act - ACT_CONSOLE], MSG_SECOND_SUBSYSTEM); break;
+    case ACT_VERSION: show_version(); break;
+    case ACT_WINDOWS_EXE:
+      choose(s.target_type, TARGET_EXE, MSG_SECOND_TARGET_TYPE);
+      choose(s.subsystem, subsystem_names[ACT_WINDOWS - ACT_CONSOLE], MSG_SECOND_SUBSYSTEM);
       break;
-    case 36: s.list_libraries = true; break;
-    case 37:
+    case ACT_LIST_LIBRARIES: s.list_libraries = true; break;
+    case ACT_PREPROCESS_PASSED:
       s.preprocess_only = true;
       push_arg(s.preprocessor_args, word);
       break;
-    default: break;  // 29, 30, 34: no row yields them
+    default:
+      // The run-time choices; no row yields the codes between the others.
+      if (act >= ACT_RUNTIME && act <= ACT_RUNTIME_LAST) choose_runtime(act);
+      break;
   }
 }
 
@@ -104,9 +115,9 @@ list_kind list_of_class(int k) {
 
 void parse_command_file(const char* path) {
   build_state& s = build_settings;
-  if (s.command_depth >= kMaxCommandDepth) emit_message(-55909, path, 1);
+  if (s.command_depth >= kMaxCommandDepth) emit_message(MSG_FILE_IO, path, 1);
   for (int i = 0; i < s.command_depth; ++i)
-    if (std::strcmp(s.command_files[i], path) == 0) emit_message(-55909, path, 1);
+    if (std::strcmp(s.command_files[i], path) == 0) emit_message(MSG_FILE_IO, path, 1);
   command_words cmd = read_command_file(path);
   s.command_files[s.command_depth++] = path;
   parse_vector(cmd.count, cmd.words, cmd.lengths);
@@ -132,37 +143,37 @@ void parse_vector(int count, const char* const* words, const std::size_t* length
       continue;
     }
     if (w[0] == '@') {
-      if (!w[1]) emit_message(-55929, nullptr, 1);
+      if (!w[1]) emit_message(MSG_COMMAND_FILE_MISSING, nullptr, 1);
       list_mode = LIST_NONE;
       parse_command_file(w + 1);
       ++i;
       continue;
     }
     int code = classify_option(w, next);
-    int cls = code & ~0xFF;
-    int act = code & 0xFF;
+    int cls = code & ~ACTION_MASK;
+    int act = code & ACTION_MASK;
     int step = cls == WITH_FILE || cls == MISSING_FILE ? 2 : 1;
     if (cls == FILE_ARG) {
       int k = classify_extension(w + extension_of(w));
       if (list_mode != LIST_NONE) {
-        if (list_of_class(k) != list_mode) emit_message(-55902, w, 1);
+        if (list_of_class(k) != list_mode) emit_message(MSG_NOT_IN_LIST, w, 1);
         list_mode = LIST_NONE;
         list_pending = false;
       }
       add_input_file(w);
     } else if (cls == LIST_START) {
-      if (list_pending) emit_message(-55900, nullptr, 1);
-      list_mode = act == 23 ? LIST_COMPILER : act == 24 ? LIST_LINKER : LIST_RESOURCE;
+      if (list_pending) emit_message(MSG_LIST_EMPTY, nullptr, 1);
+      list_mode = act == ACT_COMPILER_LIST ? LIST_COMPILER : act == ACT_LINKER_LIST ? LIST_LINKER : LIST_RESOURCE;
       list_pending = true;
     } else {
-      if (act == 9) {
-        if (list_mode == LIST_LINKER || list_mode == LIST_RESOURCE) emit_message(-55902, w, 1);
+      if (act == ACT_NAME_FILE) {
+        if (list_mode == LIST_LINKER || list_mode == LIST_RESOURCE) emit_message(MSG_NOT_IN_LIST, w, 1);
         list_mode = LIST_NONE;
       } else {
         list_pending = false;
       }
       if (list_mode == LIST_COMPILER) {
-        if (act == 20)
+        if (act == ACT_COMPILE_ONLY)
           s.compile_only = true;
         else
           push_arg(s.compiler_args, w);
@@ -172,16 +183,16 @@ void parse_vector(int count, const char* const* words, const std::size_t* length
         s.rc_needed = true;
         push_arg(s.resource_args, w);
       } else if (cls == MISSING_FILE) {
-        emit_message(act == 9 ? -55918 : act == 18 ? -55915 : -55913, nullptr, 1);
+        emit_message(act == ACT_NAME_FILE ? MSG_NAME_FILE_MISSING : act == ACT_LOG_FILE ? MSG_LOG_NAME_MISSING : MSG_TARGET_NAME_MISSING, nullptr, 1);
       } else if (cls == BAD_KEYWORD) {
-        emit_message(-55901, w, 1);
+        emit_message(MSG_BAD_KEYWORD, w, 1);
       } else {
         perform(act, w, next);
       }
     }
     i += step;
   }
-  if (s.preprocess_failed) emit_message(-55922, nullptr, 0);
-  if (s.filter_failed) emit_message(-55933, nullptr, 0);
-  if (list_pending) emit_message(-55900, nullptr, 1);
+  if (s.preprocess_failed) emit_message(MSG_PREPROCESSOR_FAILED, nullptr, 0);
+  if (s.filter_failed) emit_message(MSG_FILTER_FAILED, nullptr, 0);
+  if (list_pending) emit_message(MSG_LIST_EMPTY, nullptr, 1);
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "vexaexe/emit.h"
+#include "vexaexe/message_numbers.h"
 #include "vexaexe/options.h"
 #include "vexaexe/templates.h"
 
@@ -82,7 +83,7 @@ int run_tool(const char* const* words, int not_found) {
       emit_message(not_found, nullptr, 0);
     }
   } else if (result != 0 && not_found != 0) {
-    emit_message(-55904, nullptr, 0);
+    emit_message(MSG_TOOL_FAILED, nullptr, 0);
   }
   std::fflush(stdout);
   return result;
@@ -106,5 +107,5 @@ int compile_sources() {
   const char* options = expand_template(current_templates().compile_options);
   s.compiler_args.words[1] = keep_text(options, std::strlen(options));
   if (s.compiler_family == FAMILY_BORLAND) options_first(s.compiler_args, 2);
-  return run_tool(s.compiler_args, -55926);
+  return run_tool(s.compiler_args, MSG_NO_COMPILER);
 }

@@ -6,6 +6,7 @@
 #include "platform/alloc.h"
 #include "platform/platform.h"
 #include "vexaexe/emit.h"
+#include "vexaexe/message_numbers.h"
 
 build_state build_settings;
 
@@ -50,7 +51,7 @@ void set_install_dir(const char* dir) {
 }
 
 void push_arg(arg_vector& v, const char* word) {
-  if (v.count - v.leading >= v.capacity) emit_message(-55930, nullptr, 1);
+  if (v.count - v.leading >= v.capacity) emit_message(MSG_VECTOR_FULL, nullptr, 1);
   v.words[v.count++] = word;
   v.words[v.count] = nullptr;
 }
@@ -68,7 +69,7 @@ std::size_t kept_bytes_for_test() { return kept_bytes; }
 
 void* keep_block(std::size_t size) {
   void* block = keep_block_or_null(size);
-  if (!block) emit_message(-55921, nullptr, 1);
+  if (!block) emit_message(MSG_NO_MEMORY, nullptr, 1);
   return block;
 }
 
@@ -85,7 +86,7 @@ int close_standard_output(int status) {
   bool failed = std::fflush(stdout) != 0 || std::ferror(stdout) != 0;
   if (failed) {
     std::clearerr(stdout);
-    emit_message(-55909, nullptr, 0);
+    emit_message(MSG_FILE_IO, nullptr, 0);
   }
   if (std::fclose(stdout) != 0) failed = true;
   return failed && status == 0 ? 1 : status;

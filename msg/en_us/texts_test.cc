@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tools/vexamsg/msgsrc.h"
+#include "vexaexe/message_numbers.h"
 
 namespace {
 
@@ -48,15 +49,11 @@ std::string conversions(const std::string& text) {
 }
 
 TEST(ShippedMessages, DriverMessagesGiveTheNumberAndTheirArgument) {
-  // The driver's messages and whether each prints an argument.
-  const std::map<int32_t, bool> driver = {
-      {-55900, false}, {-55901, true},  {-55902, true},  {-55903, false}, {-55904, false}, {-55905, true},
-      {-55906, false}, {-55907, false}, {-55909, true},  {-55910, true},  {-55911, false}, {-55912, false},
-      {-55913, false}, {-55914, false}, {-55915, false}, {-55917, false}, {-55918, false}, {-55919, false},
-      {-55920, true},  {-55921, false}, {-55922, false}, {-55923, false}, {-55925, true},  {-55926, false},
-      {-55927, false}, {-55928, false}, {-55929, false}, {-55930, false}, {-55931, false}, {-55932, true},
-      {-55933, false},
-  };
+  // The driver's messages as it names them, and whether each prints an argument.
+  constexpr bool NO_ARG = false, WITH_ARG = true;
+#define VEXA_MESSAGE_ENTRY(name, number, argument) {number, argument},
+  const std::map<int32_t, bool> driver = {VEXA_DRIVER_MESSAGES(VEXA_MESSAGE_ENTRY)};
+#undef VEXA_MESSAGE_ENTRY
   const auto texts = read_messages("vexaexe.vxm");
   for (const auto& [number, has_argument] : driver) {
     auto it = texts.find(number);
@@ -70,6 +67,8 @@ TEST(ShippedMessages, DriverMessagesGiveTheNumberAndTheirArgument) {
     EXPECT_EQ(text.back(), '\n') << number;
     EXPECT_LT(text.size(), 200u) << number << " does not fit the driver's buffer";
   }
+  // Every text of the file has its name in the driver.
+  for (const auto& [number, text] : texts) EXPECT_EQ(driver.count(number), 1u) << number << " has no name";
 }
 
 TEST(ShippedMessages, CatalogFallbacksTakeTheirOneArgument) {

@@ -9,6 +9,7 @@
 #include "vexaexe/help.h"
 #include "vexaexe/inputs.h"
 #include "vexaexe/link.h"
+#include "vexaexe/message_numbers.h"
 #include "vexaexe/parse.h"
 #include "vexaexe/run_tool.h"
 #include "vexaexe/state.h"
@@ -29,9 +30,9 @@ void fill_defaults() {
 
 void check_inputs() {
   const build_state& s = build_settings;
-  if (s.preprocess_only && !s.vq_seen) emit_message(s.file_seen ? -55912 : -55931, nullptr, 1);
-  if (s.compile_only && !s.compile_needed) emit_message(s.file_seen ? -55914 : -55931, nullptr, 1);
-  if (!s.link_needed) emit_message(-55923, nullptr, 1);
+  if (s.preprocess_only && !s.vq_seen) emit_message(s.file_seen ? MSG_NO_VQ_FILE : MSG_NO_INPUT, nullptr, 1);
+  if (s.compile_only && !s.compile_needed) emit_message(s.file_seen ? MSG_NOTHING_TO_COMPILE : MSG_NO_INPUT, nullptr, 1);
+  if (!s.link_needed) emit_message(MSG_NOTHING_TO_LINK, nullptr, 1);
 }
 
 bool wants_usage(int argc, const char* const* argv) {
@@ -82,7 +83,7 @@ int run_guarded(int (*body)(int, const char* const*), int argc, const char* cons
   // Anything else escaping the run (std::bad_alloc from a growing text, say)
   // is a memory failure like the driver's own allocations.
   try {
-    emit_message(-55921, nullptr, 1);
+    emit_message(MSG_NO_MEMORY, nullptr, 1);
   } catch (...) {
     if (driver_exiting()) throw;
   }
