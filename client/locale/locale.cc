@@ -103,7 +103,7 @@ bool register_host_ops(GlsRequest* work) {
 /// code is recorded).
 GlsObject* load_locale(GlsRequest* request, const char* name) {
   if (!name || std::strlen(name) > NAME_LIMIT) {
-    fail(-23101);
+    fail(LOCALE_CANNOT_LOAD);
     return nullptr;
   }
   bool fallback = false;
@@ -117,7 +117,7 @@ GlsObject* load_locale(GlsRequest* request, const char* name) {
     char spec[LOCALE_SPEC_SIZE];
     if (!build_locale_spec(request, name, &fallback, spec)) {
       gls_destroy_object(object);
-      fail(-23101);
+      fail(LOCALE_CANNOT_LOAD);
       return nullptr;
     }
     gls_release_text(gls_load_categories(object, 1, spec));
@@ -156,7 +156,7 @@ void close_converters() {
 int open_one(int slot, const char* from, const char* to) {
   GlsConverter* c = nullptr;
   int r = gls_open_converter(&c, from, to);
-  if (r < 0) return fail(gls_error_code(c) == 3 ? -23102 : -23104);
+  if (r < 0) return fail(gls_error_code(c) == GLS_NO_MEMORY ? LOCALE_NO_MEMORY : LOCALE_NO_CONVERTER);
   if (r > 0) state.converters[slot] = c;
   return 0;
 }
@@ -193,12 +193,12 @@ int resolve_client_locale() {
     for (auto& slot : state.slots) copy_slot(slot, client);
   } else if (nls != 0) {
     for (int i = 0; i < GLS_CATEGORIES - 1; ++i) copy_slot(state.slots[i], client_setting(CATEGORY_SETTINGS[i]));
-    if (state.slots[CTYPE][0] == '0') return fail(-23109);
+    if (state.slots[CTYPE][0] == '0') return fail(LOCALE_ZERO_CTYPE);
     std::memcpy(state.slots[MESSAGES], state.slots[CTYPE], sizeof state.slots[CTYPE]);
     const char* names[GLS_CATEGORIES];
     for (int i = 0; i < GLS_CATEGORIES; ++i) names[i] = state.slots[i];
     char spec[LOCALE_SPEC_SIZE];
-    if (!compose_locale_spec(names, spec, sizeof spec)) return fail(-23101);
+    if (!compose_locale_spec(names, spec, sizeof spec)) return fail(LOCALE_CANNOT_LOAD);
     object = load_locale(&request, spec);
     if (!object) return -1;
   } else {
@@ -207,7 +207,7 @@ int resolve_client_locale() {
     for (auto& slot : state.slots) copy_slot(slot, DEFAULT_LOCALE);
     if (put_setting("CLIENT_LOCALE", DEFAULT_EXPORT) != 0) {
       gls_destroy_object(object);
-      return fail(-2);
+      return fail(LOCALE_HOST_FAILED);
     }
   }
   replace_client(object);
@@ -215,23 +215,28 @@ int resolve_client_locale() {
 
   if (client && nls != 0) {
     for (int i = 0; i < GLS_CATEGORIES - 1; ++i)
-      if (put_setting(CATEGORY_SETTINGS[i], state.slots[i]) != 0) return fail(-2);
+      if (put_setting(CATEGORY_SETTINGS[i], state.slots[i]) != 0) return fail(LOCALE_HOST_FAILED);
   }
   const char* db = client_setting("DB_LOCALE");
   if (!db) {
     db = state.slots[CTYPE];
-    if (client && nls == 0 && put_setting("DB_LOCALE", db) != 0) return fail(-2);
+    if (client && nls == 0 && put_setting("DB_LOCALE", db) != 0) return fail(LOCALE_HOST_FAILED);
   }
   if (open_converters(db, state.slots[CTYPE])) return -1;
   if (int r = check_dbdate(client_setting("DBDATE"))) return fail(r);
   return 0;
 }
 
+// Library codes -1 and -3 to -8 (around the host's own -2) report a locale
+// environment the library could not read.
+constexpr int kEnvironmentErrorHigh = -1;
+constexpr int kEnvironmentErrorLow = -8;
+
 int result_of(int e) {
-  if (e == 3 || e == -2) return -23102;
-  if (e == 8 || e == 9 || e == 11) return -23101;
-  if (e == 12) return -23115;
-  if (e == -1 || (e <= -3 && e >= -8)) return -23110;
+  if (e == GLS_NO_MEMORY || e == LOCALE_HOST_FAILED) return LOCALE_NO_MEMORY;
+  if (e == GLS_NO_LOCALE || e == GLS_NO_CODESET || e == GLS_NO_OS_LOCALE) return LOCALE_CANNOT_LOAD;
+  if (e == GLS_MIXED_CODESETS) return LOCALE_MIXED_CODESETS;
+  if (e == kEnvironmentErrorHigh || (e <= GLS_BAD_SPEC && e >= kEnvironmentErrorLow)) return LOCALE_ENVIRONMENT;
   return e;
 }
 
@@ -253,7 +258,7 @@ int init_locale() {
   gls_prepare_request(&work, 0);
   int failed = 0;
   if (!register_host_ops(&work))
-    failed = fail(-23101);
+    failed = fail(LOCALE_CANNOT_LOAD);
   else
     failed = resolve_client_locale();
   state.in_progress = false;

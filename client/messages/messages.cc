@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "client/locale/dbdate.h"
 #include "client/locale/locale.h"
 #include "client/messages/catalog.h"
 #include "client/messages/format.h"
@@ -50,14 +51,14 @@ struct LocaleText {
 };
 
 constexpr LocaleText LOCALE_TEXTS[] = {
-    {-23101, "Unable to load locale categories."},
-    {-23102, "Memory allocation failed during locale processing."},
-    {-23104, "Error opening required code-set conversion object file."},
-    {-23108, "An error occurred during locale structure creation."},
-    {-23110, "An error occurred during environment variable processing."},
-    {-23111, "Internal error.  Illegal argument for locale initialization."},
-    {-23115, "Code sets of the locale categories are not the same."},
-    {-1212, "Date conversion format must contain a month, day, and year component."},
+    {LOCALE_CANNOT_LOAD, "Unable to load locale categories."},
+    {LOCALE_NO_MEMORY, "Memory allocation failed during locale processing."},
+    {LOCALE_NO_CONVERTER, "Error opening required code-set conversion object file."},
+    {LOCALE_STRUCTURE, "An error occurred during locale structure creation."},
+    {LOCALE_ENVIRONMENT, "An error occurred during environment variable processing."},
+    {LOCALE_BAD_ARGUMENT, "Internal error.  Illegal argument for locale initialization."},
+    {LOCALE_MIXED_CODESETS, "Code sets of the locale categories are not the same."},
+    {DBDATE_REJECTED, "Date conversion format must contain a month, day, and year component."},
 };
 constexpr const char* CANNOT_OPEN_FORMAT = "Cannot open file '%s'\n";
 constexpr const char* UNKNOWN_NUMBER_FORMAT = "Unknown error message number '%d'\n";
