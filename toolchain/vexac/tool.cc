@@ -1,6 +1,7 @@
 #include "toolchain/vexac/tool.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -144,6 +145,12 @@ int run(const std::vector<std::string>& args) {
     result = translate(cmd.source, text, cmd.options, file_finder(cmd.options.include_dirs));
   }
   std::string out = output_name(cmd.source);
+  std::error_code ec;
+  if (ok && std::filesystem::equivalent(path, out, ec)) {
+    result.messages.push_back(
+        Message{cmd.source, 0, true, "the generated file " + out + " would replace it"});
+    out.clear();
+  }
   bool failed = result.failed();
   if (!failed) {
     std::ofstream file(out, std::ios::binary | std::ios::trunc);
@@ -155,7 +162,7 @@ int run(const std::vector<std::string>& args) {
     }
   }
   // A failed run leaves no C file behind, not even one from an earlier run.
-  if (failed) std::remove(out.c_str());
+  if (failed && !out.empty()) std::remove(out.c_str());
 
   std::FILE* sink = stderr;
   std::FILE* log = nullptr;

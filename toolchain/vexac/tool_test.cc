@@ -98,6 +98,12 @@ TEST_F(VexacRun, WritesTheCFileOrNothing) {
   EXPECT_EQ(run({"-log", "err.txt", "missing.vq"}), 1);
   EXPECT_NE(read("err.txt").find("missing.vq: error: cannot read the source file\n"), std::string::npos);
   EXPECT_EQ(run({"-x", "a.vq"}), 1);
+
+  // A source named like its output is not overwritten.
+  write("b.c", "EXEC SQL COMMIT;\n");
+  EXPECT_EQ(run({"-log", "err.txt", "b.c"}), 1);
+  EXPECT_EQ(read("b.c"), "EXEC SQL COMMIT;\n");
+  EXPECT_NE(read("err.txt").find("b.c: error: the generated file b.c would replace it\n"), std::string::npos);
 }
 
 TEST_F(VexacRun, IncludesSearchTheCurrentDirectoryThenEachDirectory) {
