@@ -80,7 +80,9 @@ class VEXBASE_API ObjRef : public CObject {
 
   /// The largest count. A count that reaches it stays there: the object then
   /// lives to the end of the process.
-  static constexpr short pinnedCount = 32767;
+  /// (An enumerator, not a static data member: it needs no storage that a
+  /// DLL would have to export.)
+  enum : short { pinnedCount = 32767 };
 
   /// When \p p is not null, p := p->delRef() (so \p p ends null).
   static void delRef(ObjRef*& p);
