@@ -9,7 +9,7 @@
 #include <vexbase/values.h>
 
 #include "hold.h"
-#include "walk_guard.h"
+#include "btree_internal.h"
 
 VEXBASE_IMPLEMENT_CREATABLE_CLASS(Dictionary, AbSet);
 VEXBASE_IMPLEMENT_CREATABLE_CLASS(IdentityDictionary, Dictionary);
@@ -139,8 +139,33 @@ IObject* Dictionary::atGet(const IObject* key) const {
 
 IObject* Dictionary::at(const IObject* key) const { return atGet(key); }
 
+// A dictionary and tree of the library's own classes insert a new key with
+// one descent that finds or inserts: the same comparisons' results, shape,
+// counts and ChangeData as find followed by add, with half the comparisons.
+bool Dictionary::insertsDirectly(const Btree* t) const {
+  const CRuntimeClass* d = GetRuntimeClass();
+  const CRuntimeClass* k = t->GetRuntimeClass();
+  return (d == &classDictionary || d == &IdentityDictionary::classIdentityDictionary) &&
+         (k == &Btree::classBtree || k == &IdentityBtree::classIdentityBtree);
+}
+
 IObject* Dictionary::atPut(const IObject* key, IObject* value) {
   if (key == nullptr) return nullptr;
+  Btree* t = tree();
+  if (t != nullptr && !BtreeWalkGuard::walking(t) && insertsDirectly(t)) {
+    bool inserted = false;
+    IObject* found = BtreeInternals::findOrInsert(
+        *t, key, [&] { return Association::create(const_cast<IObject*>(key), value); }, inserted);
+    if (inserted) return value;
+    if (Association* a = asAssociation(found)) {
+      a->newRef();  // held while the value is replaced
+      a->putValue(value);
+      a->delRef();
+      return value;
+    }
+    if (found == nullptr) return nullptr;
+    // Something else than an association holds the key: the general path.
+  }
   Association* a = associationAt(key);
   if (a != nullptr) {
     a->newRef();  // held while the value is replaced

@@ -7,7 +7,7 @@
 #include <vexbase/values.h>
 
 #include "hold.h"
-#include "walk_guard.h"
+#include "btree_internal.h"
 
 using vexbase::detail::Hold;
 
@@ -245,6 +245,8 @@ long Btree::size() const { return getElementCount(); }
 
 // --- Btree: insertion --------------------------------------------------------
 
+// The insertion runs iteratively (BtreeInternals::insert); addNode is the
+// same insertion written recursively, kept for subclasses that call it.
 IObject* Btree::add(IObject* o) {
   if (BtreeWalkGuard::walking(this)) return nullptr;
   ChangeData& cd = changeData;
@@ -254,7 +256,7 @@ IObject* Btree::add(IObject* o) {
   cd.workNode = createNode(o);
   if (!cd.workNode) return nullptr;
   try {
-    root = addNode(root);
+    BtreeInternals::insert(*this, cd.workNode);
   } catch (...) {
     // A comparison threw on the way down, before any node was relinked.
     if (cd.workNode) cd.workNode->delRef();
@@ -263,6 +265,141 @@ IObject* Btree::add(IObject* o) {
   }
   if (!cd.duplicate) incrElementCount();
   return o;
+}
+
+namespace {
+
+// The descent of an insertion with the comparison `cmp` of one node with the
+// object being inserted or looked up.
+template <class Cmp>
+BtreeNode* descendWith(BtreeNode** link, BtreeInternals::Path& path, Cmp cmp) {
+  using Path = BtreeInternals::Path;
+  path.topLink = link;
+  path.top = *link;
+  path.steps = 0;
+  path.complete = true;
+  for (BtreeNode* p = *link; p; p = *link) {
+    prefetch(BtreeInternals::left(p));  // as in find: the next node arrives during the compare
+    prefetch(BtreeInternals::right(p));
+    const int c = cmp(p);
+    if (c == 0) return p;
+    if (BtreeInternals::balance(p) != 0) {
+      // Nodes above this one keep their balance whatever happens below.
+      path.topLink = link;
+      path.top = p;
+      path.steps = 0;
+      path.complete = true;
+    }
+    if (path.steps < Path::mostSteps)
+      path.dirs[path.steps++] = static_cast<signed char>(c > 0 ? -1 : 1);
+    else
+      path.complete = false;
+    link = c > 0 ? &BtreeInternals::left(p) : &BtreeInternals::right(p);
+  }
+  path.link = link;
+  return nullptr;
+}
+
+}  // namespace
+
+// Like find, the comparison with `x` is worked out once for the descent when
+// the tree compares through nodes that are exactly BtreeNodes.
+BtreeNode* BtreeInternals::descend(const Btree& t, const IObject* x, Path& path) {
+  BtreeNode** root = const_cast<BtreeNode**>(&t.root);
+  if (t.cmpFunc || !*root || !isExactly<BtreeNode>(*root))
+    return descendWith(root, path, [&](const BtreeNode* n) { return t.compareNodes(n, x); });
+  const KnownNodeCompare known(x);
+  return descendWith(root, path, [&](const BtreeNode* n) {
+    const int c = isExactly<BtreeNode>(n) ? known(n->obj) : n->cmp(x);
+    t.changeData.lastCmp = c;
+    return c;
+  });
+}
+
+void BtreeInternals::link(Btree& t, Path& path, BtreeNode* n) {
+  Btree::ChangeData& cd = t.changeData;
+  *path.link = n;
+  BtreeNode* const top = path.top;
+  if (!top) {
+    cd.heightChanged = 1;  // the new node is the root
+    return;
+  }
+  // Every node below top on the path was balanced and leans now towards the
+  // new node; each of those subtrees grew by one level.
+  BtreeNode* q = path.dirs[0] < 0 ? top->left : top->right;
+  for (int i = 1; q != n; ++i) {
+    q->balance = path.dirs[i];
+    q = path.dirs[i] < 0 ? q->left : q->right;
+  }
+  const int dir = path.dirs[0];
+  if (top->balance == 0) {
+    top->balance = dir;  // top is the root: the whole tree grew
+    cd.heightChanged = 1;
+    return;
+  }
+  cd.heightChanged = 0;
+  if (top->balance != dir) {
+    top->balance = 0;
+    return;
+  }
+  // top leaned towards the side that grew: the rotations of addNode.
+  Btree::BalanceData& bd = t.balanceData;
+  BtreeNode* p = top;
+  BtreeNode* newTop;
+  if (dir < 0) {
+    bd.p1 = p->left;
+    if (bd.p1->balance == -1) {
+      p->left = bd.p1->right;
+      bd.p1->right = p;
+      p->balance = 0;
+      newTop = bd.p1;
+    } else {
+      bd.p2 = bd.p1->right;
+      bd.p1->right = bd.p2->left;
+      bd.p2->left = bd.p1;
+      p->left = bd.p2->right;
+      bd.p2->right = p;
+      p->balance = bd.p2->balance == -1 ? 1 : 0;
+      bd.p1->balance = bd.p2->balance == 1 ? -1 : 0;
+      newTop = bd.p2;
+    }
+  } else {
+    bd.p1 = p->right;
+    if (bd.p1->balance == 1) {
+      p->right = bd.p1->left;
+      bd.p1->left = p;
+      p->balance = 0;
+      newTop = bd.p1;
+    } else {
+      bd.p2 = bd.p1->left;
+      bd.p1->left = bd.p2->right;
+      bd.p2->right = bd.p1;
+      p->right = bd.p2->left;
+      bd.p2->left = p;
+      p->balance = bd.p2->balance == 1 ? -1 : 0;
+      bd.p1->balance = bd.p2->balance == -1 ? 1 : 0;
+      newTop = bd.p2;
+    }
+  }
+  newTop->balance = 0;
+  *path.topLink = newTop;
+}
+
+void BtreeInternals::insert(Btree& t, BtreeNode* n) {
+  Btree::ChangeData& cd = t.changeData;
+  Path path;
+  if (descend(t, n, path)) {
+    // An equal element is stored: it stays, the new node goes.
+    cd.heightChanged = 0;
+    cd.duplicate = 1;
+    cd.workNode->delRef();
+    cd.workNode = nullptr;
+    return;
+  }
+  if (path.complete)
+    link(t, path, n);
+  else
+    t.root = t.addNode(t.root);  // a run of balanced nodes too long to record
 }
 
 BtreeNode* Btree::addNode(BtreeNode* p) {

@@ -1,7 +1,7 @@
 // BtreeWalker: recursive in-order, pre-order and post-order walks.
 #include <vexbase/btree.h>
 
-#include "walk_guard.h"
+#include "btree_internal.h"
 
 VEXBASE_IMPLEMENT_CREATABLE_CLASS(BtreeWalker, IObject);
 

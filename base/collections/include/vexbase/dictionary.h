@@ -88,6 +88,8 @@ protected:
 private:
   // A new empty tree of the kind this dictionary's lookups need.
   Btree* newTree() const;
+  // True when this dictionary and its tree are of the library's own classes.
+  bool insertsDirectly(const Btree* t) const;
 };
 
 class VEXBASE_API IdentityDictionary : public Dictionary {

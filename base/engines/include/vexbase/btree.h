@@ -9,7 +9,7 @@
 
 class Btree;
 class BtreeNode;
-class BtreeWalkGuard;
+class BtreeInternals;
 
 /// Order of a tree walk. The underlying type is fixed so that any int value
 /// may be passed; values outside 0..2 walk nothing.
@@ -62,6 +62,7 @@ class VEXBASE_API BtreeNode : public IObject {
  private:
   friend class Btree;
   friend class BtreeWalker;
+  friend class BtreeInternals;
 
   IObject* obj;
   int balance;
@@ -173,7 +174,7 @@ class VEXBASE_API Btree : public AbSet {
 
  private:
   friend class BtreeWalker;
-  friend class BtreeWalkGuard;
+  friend class BtreeInternals;
 
   mutable BalanceData balanceData;
   mutable ChangeData changeData;
