@@ -107,9 +107,10 @@ class Reader {
     std::size_t save = pos_;
     int save_line = line_;
     while (pos_ < text_.size() && is_space(text_[pos_])) advance();
-    if (pos_ + 9 <= text_.size() && is_keyword(text_.substr(pos_, 9), "INDICATOR") &&
-        !ctext::is_word_char(peek(9))) {
-      pos_ += 9;
+    constexpr std::string_view kIndicator = "INDICATOR";
+    if (is_keyword(text_.substr(pos_, kIndicator.size()), kIndicator) &&
+        !ctext::is_word_char(peek(kIndicator.size()))) {
+      pos_ += kIndicator.size();
       while (pos_ < text_.size() && is_space(text_[pos_])) advance();
     }
     if (peek(0) == ':' && starts_word(peek(1))) {
