@@ -13,7 +13,9 @@ set(CMAKE_CROSSCOMPILING_EMULATOR wine)
 # Static C++ runtime, shared libgcc: an exception thrown inside vexbase.dll
 # must unwind into the program that called it, which needs one unwinder for
 # all modules. The two runtime DLLs are copied beside the programs (bin/), so
-# the tests run under Wine without further set-up.
+# the tests run under Wine without further set-up. The installed programs,
+# which never load vexbase.dll, link everything statically instead
+# (vexa_standalone_program).
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static-libstdc++")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static-libstdc++")
 foreach(_dll libgcc_s_dw2-1.dll libwinpthread-1.dll)

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Cross-builds both deliverables for 32-bit Windows (mingw-w64, i686) and runs
-# the unit and end-to-end tests under Wine.
+# the unit and end-to-end tests under Wine; checks that the installed programs
+# need no DLLs but the system's.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,6 +14,11 @@ mkdir -p "$dir"
 cmake -S . -B "$dir" -G Ninja -DVEXA_WERROR=ON -DVEXA_BENCH=OFF \
       -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-i686.cmake"
 cmake --build "$dir"
+
+# The installed programs must run when copied alone onto a Windows machine.
+rm -rf "$dir/stage"
+cmake --install "$dir" --prefix "$dir/stage" >/dev/null
+scripts/check-windows-imports.sh "$dir/stage"
 
 # Set the prefix up completely before the tests start: the first programs
 # run in a prefix still being set up can stall. Then keep one Wine server
