@@ -1,43 +1,100 @@
 // Windows implementation of the platform layer.
 #include "platform/platform.h"
 
-#include <cerrno>
 #include <conio.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <io.h>
-#include <process.h>
+#include <string>
+#include <vector>
 #include <windows.h>
 
 namespace {
 
-PlatStartError map_start_errno(int e) {
+// The system's limit for a command line, with its terminating zero.
+constexpr std::size_t kMaxCommandLine = 32767;
+
+// Maps why CreateProcess or the file checks before it failed to the start
+// errors the driver reports.
+PlatStartError map_start_error(DWORD e) {
   switch (e) {
-    case ENOENT:
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_DIRECTORY:
+    case ERROR_FILENAME_EXCED_RANGE:
       return PLAT_START_NOENT;
-    case E2BIG:
-      return PLAT_START_2BIG;
-    case ENOEXEC:
+    case ERROR_BAD_EXE_FORMAT:
+    case ERROR_BAD_FORMAT:
+    case ERROR_INVALID_EXE_SIGNATURE:
+    case ERROR_EXE_MARKED_INVALID:
+    case ERROR_EXE_MACHINE_TYPE_MISMATCH:
+    case ERROR_INVALID_ORDINAL:
       return PLAT_START_NOEXEC;
-    case ENOMEM:
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
       return PLAT_START_NOMEM;
     default:
       return PLAT_START_OTHER;
   }
 }
 
-// True when `path` names a .exe file that does not start with the
-// executable signature "MZ"; the C runtime's report of such a file varies.
-bool bad_exe_format(const char* path) {
-  std::size_t len = std::strlen(path);
-  if (len < 4 || _stricmp(path + len - 4, ".exe") != 0) return false;
-  std::FILE* f = std::fopen(path, "rb");
-  if (!f) return false;
+// True when `path` names an existing file; a directory counts as access denied.
+bool is_plain_file(const std::string& path, DWORD* error) {
+  DWORD attrs = GetFileAttributesA(path.c_str());
+  if (attrs == INVALID_FILE_ATTRIBUTES) {
+    *error = GetLastError();
+    return false;
+  }
+  *error = (attrs & FILE_ATTRIBUTE_DIRECTORY) ? ERROR_ACCESS_DENIED : ERROR_SUCCESS;
+  return *error == ERROR_SUCCESS;
+}
+
+// The file a start of `path` runs: the name itself when it has an
+// extension; otherwise the first of the name with ".com" or ".exe" that
+// exists, else the name as it stands. Yields false, with the reason, when
+// that is not an existing file.
+bool file_to_start(const char* path, std::string* file, DWORD* error) {
+  const char* base = path;
+  for (const char* p = path; *p; ++p)
+    if (plat_is_separator(*p) || *p == ':') base = p + 1;
+  *file = path;
+  if (!std::strchr(base, '.')) {
+    for (const char* ext : {".com", ".exe"}) {
+      std::string candidate = std::string(path) + ext;
+      if (is_plain_file(candidate, error)) {
+        *file = candidate;
+        return true;
+      }
+    }
+  }
+  return is_plain_file(*file, error);
+}
+
+// True when `file` starts with the executable signature "MZ". Checked
+// before the start, since the system's report of other files varies (and
+// Wine runs some of them as programs of its host).
+bool is_executable_image(const std::string& file) {
+  std::FILE* f = std::fopen(file.c_str(), "rb");
+  if (!f) return true;  // CreateProcess reports what keeps it from the file
   char sig[2] = {0, 0};
   std::size_t n = std::fread(sig, 1, 2, f);
   std::fclose(f);
-  return n != 2 || sig[0] != 'M' || sig[1] != 'Z';
+  return n == 2 && sig[0] == 'M' && sig[1] == 'Z';
+}
+
+// The child's command line: the words joined with single blanks, without
+// quotes, so a word holding blanks reaches the child as several arguments.
+std::string command_line(const char* const* argv) {
+  std::string line;
+  for (const char* const* w = argv; *w; ++w) {
+    if (w != argv) line += ' ';
+    line += *w;
+  }
+  return line;
 }
 
 }  // namespace
@@ -59,34 +116,52 @@ int plat_spawn_wait(const char* path, const char* const* argv, PlatStartError* e
   PlatStartError dummy;
   if (!error) error = &dummy;
   *error = PLAT_START_NONE;
-  if (!path || !argv) {
+  if (!path || !argv || !argv[0]) {
     *error = PLAT_START_OTHER;
     return -1;
   }
-  // The joined command line must fit the system's limit of 32767
-  // characters with its terminating zero.
-  std::size_t line = 0;
-  for (const char* const* w = argv; *w; ++w) line += std::strlen(*w) + 1;
-  if (line > 32767) {
+  std::string line = command_line(argv);
+  if (line.size() + 1 > kMaxCommandLine) {
     *error = PLAT_START_2BIG;
     return -1;
   }
-  if (bad_exe_format(path)) {
+  std::string file;
+  DWORD why = ERROR_SUCCESS;
+  if (!file_to_start(path, &file, &why)) {
+    *error = map_start_error(why);
+    return -1;
+  }
+  if (!is_executable_image(file)) {
     *error = PLAT_START_NOEXEC;
     return -1;
   }
   // Output written so far must come out before the child's own output.
   std::fflush(nullptr);
-  // _spawnv joins the words with single blanks and adds no quotes: a word
-  // holding blanks reaches the tool as several arguments.
-  errno = 0;
-  intptr_t rc = _spawnv(_P_WAIT, path, argv);
-  if (rc == -1) {
-    // errno untouched: the child ran and its exit code was -1.
-    if (errno != 0) *error = map_start_errno(errno);
+  // The child gets this process's standard handles, environment and
+  // current directory; the system passes the line as it stands.
+  STARTUPINFOA start;
+  ZeroMemory(&start, sizeof start);
+  start.cb = sizeof start;
+  start.dwFlags = STARTF_USESTDHANDLES;
+  start.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  start.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+  start.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  PROCESS_INFORMATION child;
+  std::vector<char> command(line.begin(), line.end());
+  command.push_back('\0');
+  if (!CreateProcessA(file.c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &start, &child)) {
+    *error = map_start_error(GetLastError());
     return -1;
   }
-  return static_cast<int>(rc);
+  CloseHandle(child.hThread);
+  // From here on the child has started: whatever it ends with is its status,
+  // -1 included, and never a start error.
+  // A wait that fails leaves the status unknown: a failure, not a success.
+  DWORD status = 1;
+  if (WaitForSingleObject(child.hProcess, INFINITE) != WAIT_OBJECT_0 || !GetExitCodeProcess(child.hProcess, &status))
+    status = 1;
+  CloseHandle(child.hProcess);
+  return static_cast<int>(status);
 }
 
 std::FILE* plat_fopen(const char* path, const char* mode) {

@@ -23,7 +23,10 @@ bool plat_find_executable(const char* name, std::string* path);
 /// Starts the program at `path` with the null-terminated argument list `argv`
 /// (argv[0] is passed unchanged), the process environment and the current
 /// directory, and waits for it. Yields the exit status, or -1 when the start
-/// failed, with the reason in *error. Never uses a shell.
+/// failed, with the reason in *error (a child's own status -1 leaves it
+/// PLAT_START_NONE). Never uses a shell. Windows: the child receives the
+/// words joined with single blanks as its command line, unquoted; a path
+/// without extension starts the file with ".com" or ".exe" added if there is one.
 int plat_spawn_wait(const char* path, const char* const* argv, PlatStartError* error);
 
 /// Opens `path` like std::fopen with `mode`; the stream is never inherited
@@ -39,6 +42,14 @@ std::FILE* plat_replace_file(const char* path);
 /// the process was started without, so no file opened later takes their
 /// place. Called first thing in the driver.
 void plat_fill_standard_streams();
+
+/// True where a child receives one command line (Windows) rather than a
+/// list of arguments.
+#ifdef _WIN32
+inline constexpr bool plat_child_gets_command_line = true;
+#else
+inline constexpr bool plat_child_gets_command_line = false;
+#endif
 
 /// Reads one variable of the process environment; null when absent.
 const char* plat_getenv(const char* name);

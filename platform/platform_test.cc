@@ -56,7 +56,13 @@ class TempDir : public ::testing::Test {
 using Spawn = TempDir;
 
 TEST_F(Spawn, ChildExitStatusIsReturned) {
-  for (int status : {0, 1, 2, 42, 255}) {
+  std::vector<int> statuses = {0, 1, 2, 42, 255};
+#ifdef _WIN32
+  // Windows keeps the whole 32 bits: a child's -1 or crash status is a
+  // status, not a start error.
+  statuses.insert(statuses.end(), {-1, -1073741819, 1000000});
+#endif
+  for (int status : statuses) {
     PlatStartError err = PLAT_START_OTHER;
     EXPECT_EQ(spawn({"helper", "exit", std::to_string(status)}, &err), status);
     EXPECT_EQ(err, PLAT_START_NONE) << status;
@@ -88,6 +94,15 @@ TEST_F(Spawn, WordWithBlanks) {
 #endif
 }
 
+#ifdef _WIN32
+TEST_F(Spawn, CommandLineIsTheWordsJoinedWithSingleBlanks) {
+  fs::path log = dir_ / "cmdline.txt";
+  PlatStartError err;
+  ASSERT_EQ(spawn({"helper", "cmdline", log.string(), "-WC  ", "a b", "x"}, &err), 0);
+  EXPECT_EQ(read_file(log), "helper cmdline " + log.string() + " -WC   a b x");
+}
+#endif
+
 TEST_F(Spawn, PendingOutputIsWrittenBeforeTheChildRuns) {
   fs::path log = dir_ / "order.txt";
   std::FILE* f = std::fopen(log.string().c_str(), "ab");
@@ -116,6 +131,10 @@ TEST_F(Spawn, StartErrors) {
   fs::path plain = dir_ / "plain.txt";
   std::ofstream(plain) << "data\n";
   fs::create_directories(dir_ / "subdir");
+#ifdef _WIN32
+  std::ofstream(dir_ / "noext") << "data\n";
+  std::ofstream(dir_ / "tool.bat") << "@echo off\r\n";
+#endif
 
   struct Case {
     const char* what;
@@ -127,7 +146,12 @@ TEST_F(Spawn, StartErrors) {
       {"file in place of a directory", plain / "tool", PLAT_START_NOENT},
       {"bad format", garbage, PLAT_START_NOEXEC},
       {"directory", dir_ / "subdir", PLAT_START_OTHER},
-#ifndef _WIN32
+#ifdef _WIN32
+      // The file started is checked, whatever name led to it.
+      {"bad format reached without extension", dir_ / "garbage", PLAT_START_NOEXEC},
+      {"file without extension", dir_ / "noext", PLAT_START_NOEXEC},
+      {"batch file, never run through a shell", dir_ / "tool.bat", PLAT_START_NOEXEC},
+#else
       {"not executable", plain, PLAT_START_OTHER},
 #endif
   };

@@ -21,9 +21,10 @@ bool find_any(const char* name, std::string* path) {
   return true;
 }
 
+// Records the arguments the child gets, the same on every platform.
 int record_start(const char*, const char* const* argv, PlatStartError* error) {
   std::string line;
-  for (const char* const* a = argv; *a; ++a) line += (line.empty() ? "" : " ") + std::string(*a);
+  for (const std::string& a : split_tool_words(argv)) line += (line.empty() ? "" : " ") + a;
   started_tools.push_back(line);
   *error = PLAT_START_NONE;
   auto it = tool_status.find(argv[0]);

@@ -66,10 +66,18 @@ int run_tool(const char* const* words, int not_found) {
     found = find_tool(name, &path);
   }
   if (found) {
-    std::vector<std::string> pieces = split_tool_words(words);
+    // Where the child receives one command line, the platform joins the
+    // words as they stand; elsewhere they are split into the arguments that
+    // line would give.
+    std::vector<std::string> pieces;
     std::vector<const char*> argv;
-    argv.reserve(pieces.size() + 1);
-    for (const auto& piece : pieces) argv.push_back(piece.c_str());
+    if (plat_child_gets_command_line) {
+      for (const char* const* w = words; *w; ++w) argv.push_back(*w);
+    } else {
+      pieces = split_tool_words(words);
+      argv.reserve(pieces.size() + 1);
+      for (const auto& piece : pieces) argv.push_back(piece.c_str());
+    }
     argv.push_back(nullptr);
     std::fflush(stdout);
     result = start_tool(path.c_str(), argv.data(), &error);

@@ -15,8 +15,9 @@
 int run_tool(const char* const* words, int not_found);
 inline int run_tool(const arg_vector& v, int not_found) { return run_tool(v.words, not_found); }
 
-/// The argument list handed to the child: the words split at blanks, with no
-/// empty pieces (the same arguments the joined command line gives).
+/// The argument list handed to a child where the platform passes a list: the
+/// words split at blanks, with no empty pieces (the same arguments the
+/// joined command line gives).
 std::vector<std::string> split_tool_words(const char* const* words);
 
 /// Stable partition of the words from `first` on: option words (`-`, `/`)

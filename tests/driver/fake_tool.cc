@@ -5,6 +5,8 @@
 // " NAME=value" for each, " cwd=<dir>" when VEXA_FAKE_CWD is set, and (POSIX)
 // " fds=<list>" of its open descriptors when VEXA_FAKE_FDS is set, each
 // marked "(null)" when it is the null device.
+// On Windows, when VEXA_FAKE_RAW names a file, the raw command line the
+// tool received is appended to it as one line.
 // The exit status comes from VEXA_FAKE_FAIL ("name=status,..."), else 0.
 // "-V" alone prints a version line.
 #include <cstdio>
@@ -16,6 +18,8 @@
 #ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
+#else
+#include <windows.h>
 #endif
 
 namespace {
@@ -81,6 +85,14 @@ int main(int argc, char** argv) {
       std::fclose(f);
     }
   }
+#ifdef _WIN32
+  if (const char* raw = std::getenv("VEXA_FAKE_RAW")) {
+    if (std::FILE* f = std::fopen(raw, "a")) {
+      std::fprintf(f, "%s\n", GetCommandLineA());
+      std::fclose(f);
+    }
+  }
+#endif
   if (argc == 2 && std::strcmp(argv[1], "-V") == 0) std::printf("fake %s version\n", name.c_str());
   return status_for(name);
 }
