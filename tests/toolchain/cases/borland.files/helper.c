@@ -1,0 +1,1 @@
+int helper_twice(int n) { return 2 * n; }
