@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
-# Builds the tree and runs the driver on examples/demo.vq with the open
-# toolchain (build/lib/vexac, build/lib/vexamf, and the front ends in
-# build/libexec/vexa, which drive the system's C compiler), then runs the
-# program it produced.
+# Builds what the demo needs (the driver, its message files and the open
+# toolchain: target vexa_demo), then builds examples/demo.vq with the driver
+# in a scratch directory, with no settings and the toolchain's front ends
+# (build/libexec/vexa) on PATH, and runs the program it produced.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$(pwd)
 
 scripts/deps.sh
 cmake -S . -B build -G Ninja -DVEXA_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build
+cmake --build build --target vexa_demo
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
