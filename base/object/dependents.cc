@@ -7,6 +7,12 @@
 #include <vexbase/ref.h>
 #include <vexbase/values.h>
 
+#include "hold.h"
+
+#include <cstdint>
+#include <cstring>
+#include <new>
+
 Dictionary* IObject::m_Dependents = nullptr;
 Dictionary* IObject::m_DependsOn = nullptr;
 
@@ -34,14 +40,48 @@ public:
   explicit LookupPointer(const IObject* o) { setObject(o); }
 };
 
-// Tree nodes and IPointers never take part in the registry.
-bool excluded(const IObject* o) {
-  return o->isKindOf(&BtreeNode::classBtreeNode) || o->isKindOf(&IPointer::classIPointer);
+// Every object that has entered the registry (as model or dependent) since
+// it was made sets one bit here, chosen by its address: an object whose bit
+// is clear was never registered, and its release skips both lookups. Most
+// objects that die while a registry exists are such, and the filter is
+// kept beside the registry, never in the objects. Cleared with the registry.
+constexpr unsigned kFilterBitsLog2 = 16;
+constexpr std::size_t kFilterWords = (std::size_t{1} << kFilterBitsLog2) / 64;
+std::uint64_t g_registered[kFilterWords];
+
+// Spreads an address over the filter's bits (Fibonacci hashing).
+std::size_t filterBit(const IObject* o) {
+  constexpr std::uint64_t kGoldenRatio64 = 0x9E3779B97F4A7C15u;
+  const auto a = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(o));
+  return static_cast<std::size_t>((a * kGoldenRatio64) >> (64 - kFilterBitsLog2));
 }
 
-// The list stored under key in d, or null.
+void markRegistered(const IObject* o) {
+  const std::size_t b = filterBit(o);
+  g_registered[b / 64] |= std::uint64_t{1} << (b % 64);
+}
+
+bool mayBeRegistered(const IObject* o) {
+  const std::size_t b = filterBit(o);
+  return (g_registered[b / 64] >> (b % 64)) & 1u;
+}
+
+// Tree nodes and IPointers never take part in the registry. One walk up the
+// class chain answers both kind-of tests.
+bool excluded(const IObject* o) {
+  for (const CRuntimeClass* c = o->GetRuntimeClass(); c; c = c->baseClass ? c->baseClass() : nullptr) {
+    if (c == &BtreeNode::classBtreeNode || c == &IPointer::classIPointer)
+      return true;
+  }
+  return false;
+}
+
+// The list stored under key in d, or null. The registry's lists are exactly
+// OrderedCollections; the kind-of test is needed only for anything else.
 Collection* listAt(Dictionary* d, const IObject* key) {
   IObject* v = d->atGet(key);
+  if (v && v->GetRuntimeClass() == &OrderedCollection::classOrderedCollection)
+    return static_cast<Collection*>(v);
   return v ? static_cast<Collection*>(v->castPtr(&Collection::classCollection)) : nullptr;
 }
 
@@ -63,12 +103,6 @@ void removeFirstPointerTo(Collection* list, const IObject* target) {
 }
 
 bool emptyOrAbsent(const Dictionary* d) { return !d || d->size() < 1; }
-
-IObject* notifyOne(IObject* dependent, void* data) {
-  auto* call = static_cast<std::pair<IObject*, void*>*>(data);
-  dependent->update(call->first, call->second);
-  return nullptr;
-}
 
 IObject* addHeldObject(IObject* element, void* result) {
   const auto* p = static_cast<IPointer*>(element->castPtr(&IPointer::classIPointer));
@@ -101,6 +135,8 @@ IObject* IObject::addDependent(const IObject* d) const {
   IPointer* pD = nullptr;
   Collection* listX = nullptr;
   bool halfPair = false;  // d is in X's list but X not yet in d's
+  markRegistered(this);
+  markRegistered(d);
   try {
     if (!m_Dependents)
       m_Dependents = Dictionary::create();
@@ -162,14 +198,74 @@ IndexedCollection* IObject::dependents() const { return heldObjectsOf(this, m_De
 
 IndexedCollection* IObject::isDependentOn() const { return heldObjectsOf(this, m_DependsOn); }
 
+namespace {
+
+// changed's snapshot: the dependents listed for one model, each held by one
+// reference until every update has returned. One allocation, counted by the
+// allocation hook like the library's other allocations.
+class Snapshot {
+public:
+  explicit Snapshot(Collection* list) {
+    const long n = list->size();
+    if (n <= 0)
+      return;
+    if (vexbaseTestAllocFails())
+      throw createFailed;
+    m_objects = new (std::nothrow) IObject*[static_cast<std::size_t>(n)];
+    if (!m_objects)
+      throw createFailed;
+    m_room = n;
+    list->eachDo(take, this);
+  }
+  ~Snapshot() {
+    for (long i = 0; i < m_count; ++i)
+      vexbase::detail::Hold::release(m_objects[i]);
+    delete[] m_objects;
+  }
+  Snapshot(const Snapshot&) = delete;
+  Snapshot& operator=(const Snapshot&) = delete;
+
+  void notify(IObject* model, void* arg) const {
+    for (long i = 0; i < m_count; ++i)
+      m_objects[i]->update(model, arg);
+  }
+
+private:
+  static IObject* take(IObject* element, void* data) {
+    auto* s = static_cast<Snapshot*>(data);
+    // The registry's own elements are exactly IPointers: the kind-of test
+    // is needed only for anything else.
+    const auto* p = element && element->GetRuntimeClass() == &IPointer::classIPointer
+                        ? static_cast<IPointer*>(element)
+                        : static_cast<IPointer*>(element ? element->castPtr(&IPointer::classIPointer) : nullptr);
+    if (p && p->getObject() && s->m_count < s->m_room) {
+      auto* o = const_cast<IObject*>(p->getObject());
+      vexbase::detail::Hold::retain(o);
+      s->m_objects[s->m_count++] = o;
+    }
+    return nullptr;
+  }
+
+  IObject** m_objects = nullptr;
+  long m_room = 0;
+  long m_count = 0;
+};
+
+}  // namespace
+
+// The dependents in registration order, each called through a snapshot that
+// holds a reference to every one of them, so dependents may come and go
+// during update without disturbing the walk and none is destroyed before its
+// update returns. The snapshot is the one thing changed makes.
 void IObject::changed(void* arg) {
-  // The snapshot holds a reference to every dependent, so dependents may come
-  // and go during update without disturbing the walk.
-  auto deps = vexbase::Ref<IndexedCollection>::adopt(dependents());
-  if (!deps)
+  if (!m_Dependents || excluded(this))
     return;
-  std::pair<IObject*, void*> call{this, arg};
-  deps->eachDo(notifyOne, &call);
+  const LookupPointer key(this);
+  Collection* list = listAt(m_Dependents, &key);
+  if (!list)
+    return;
+  const Snapshot deps(list);
+  deps.notify(this, arg);
 }
 
 void IObject::release() const {
@@ -178,10 +274,11 @@ void IObject::release() const {
   if (g_busy || excluded(this))
     return;
   BusyScope busy;
-  // Most destroyed objects were never registered: two lookups settle that.
+  // Most destroyed objects were never registered: the filter says so for
+  // nearly all of them, two lookups for the rest.
   LookupPointer p(this);
-  if (!(m_Dependents && m_Dependents->associationAt(&p)) &&
-      !(m_DependsOn && m_DependsOn->associationAt(&p))) {
+  if (!mayBeRegistered(this) || (!(m_Dependents && m_Dependents->associationAt(&p)) &&
+                                 !(m_DependsOn && m_DependsOn->associationAt(&p)))) {
     if (emptyOrAbsent(m_Dependents) && emptyOrAbsent(m_DependsOn))
       releaseAllDependencies();
     return;
@@ -232,4 +329,5 @@ void IObject::releaseAllDependencies() {
   m_DependsOn = nullptr;
   ObjRef::delRef(dependents);
   ObjRef::delRef(dependsOn);
+  std::memset(g_registered, 0, sizeof g_registered);
 }

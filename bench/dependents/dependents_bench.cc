@@ -1,10 +1,12 @@
 // Change notification through the dependents registry (IObject::changed)
-// against the plain observer pattern: a std::vector of observers called
-// through a virtual update, and the same vector copied first (a snapshot, as
-// changed takes one). Prints the time ratios after the runs.
+// against the plain observer pattern: a std::vector of observers, copied
+// first (a snapshot, as changed takes one) and called through a virtual
+// update. Prints the paired time ratios with their targets.
 #include <vexbase/values.h>
 
 #include <benchmark/benchmark.h>
+
+#include "bench/paired.h"
 
 #include <cstdio>
 #include <map>
@@ -43,6 +45,12 @@ struct CountingObserver : Observer {
   }
 };
 
+// One paired benchmark per number of dependents: changed on a model with n
+// registered dependents against the same number of observers notified
+// through a copied std::vector (the snapshot that changed takes too). Each
+// side's timed part is `kRounds` notifications.
+constexpr int kRounds = 1000;
+
 void BM_changed(benchmark::State& state) {
   const auto n = static_cast<int>(state.range(0));
   Counter* model = Counter::create();
@@ -51,72 +59,54 @@ void BM_changed(benchmark::State& state) {
     deps.push_back(Counter::create());
     model->addDependent(deps.back());
   }
-  long calls = 0;
-  for (auto _ : state)
-    model->changed(&calls);
-  benchmark::DoNotOptimize(calls);
-  state.SetItemsProcessed(state.iterations() * n);
-  for (Counter* d : deps)
-    d->delRef();
-  model->delRef();
-}
-
-template <bool Snapshot>
-void BM_vector(benchmark::State& state) {
-  const auto n = static_cast<int>(state.range(0));
   std::vector<std::unique_ptr<Observer>> owned;
   std::vector<Observer*> observers;
   for (int i = 0; i < n; ++i) {
     owned.push_back(std::make_unique<CountingObserver>());
     observers.push_back(owned.back().get());
   }
-  int model = 0;
+  int subject = 0;
   long calls = 0;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(observers.data());
-    if constexpr (Snapshot) {
-      const std::vector<Observer*> copy = observers;
-      for (Observer* o : copy)
-        o->update(&model, &calls);
-    } else {
-      for (Observer* o : observers)
-        o->update(&model, &calls);
-    }
-    benchmark::ClobberMemory();
-  }
+  paired::run(
+      state, kRounds,
+      [&] {
+        return paired::timeNs([&] {
+          for (int r = 0; r < kRounds; ++r)
+            model->changed(&calls);
+        });
+      },
+      [&] {
+        return paired::timeNs([&] {
+          for (int r = 0; r < kRounds; ++r) {
+            benchmark::DoNotOptimize(observers.data());
+            const std::vector<Observer*> copy = observers;
+            for (Observer* o : copy)
+              o->update(&subject, &calls);
+            benchmark::ClobberMemory();
+          }
+        });
+      });
   benchmark::DoNotOptimize(calls);
-  state.SetItemsProcessed(state.iterations() * n);
+  for (Counter* d : deps)
+    d->delRef();
+  model->delRef();
 }
 
-BENCHMARK(BM_changed)->Arg(1)->Arg(10)->Arg(1000);
-BENCHMARK(BM_vector<false>)->Name("BM_vector")->Arg(1)->Arg(10)->Arg(1000);
-BENCHMARK(BM_vector<true>)->Name("BM_vector_snapshot")->Arg(1)->Arg(10)->Arg(1000);
-
-// Console output plus the times kept for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      times[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
+BENCHMARK(BM_changed)->Arg(1)->Arg(10)->Arg(1000)->MinTime(0.5);
 
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  RatioReporter rep;
+  paired::Reporter rep;
   benchmark::RunSpecifiedBenchmarks(&rep);
-  std::printf("\nTime ratios (changed / peer):\n");
-  for (const char* n : {"1", "10", "1000"}) {
-    const double ours = rep.times["BM_changed/" + std::string(n)];
-    const double plain = rep.times["BM_vector/" + std::string(n)];
-    const double snap = rep.times["BM_vector_snapshot/" + std::string(n)];
-    if (ours > 0 && plain > 0 && snap > 0)
-      std::printf("  %5s dependents: vector %.1f, vector snapshot %.1f\n", n, ours / plain,
-                  ours / snap);
+  std::printf("\nTime ratios, changed / copied vector of observers (median of paired rounds)\n");
+  std::printf("%-12s %8s %8s\n", "dependents", "ratio", "target");
+  const std::pair<const char*, double> targets[] = {{"1", 12}, {"10", 6}, {"1000", 5}};
+  for (const auto& [n, target] : targets) {
+    const auto it = rep.ratios.find("BM_changed/" + std::string(n));
+    if (it != rep.ratios.end())
+      std::printf("%-12s %8.2f %8s\n", n, it->second, ("<= " + std::to_string(static_cast<int>(target))).c_str());
   }
   benchmark::Shutdown();
   return 0;
