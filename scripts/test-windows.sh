@@ -11,7 +11,7 @@ export WINEDEBUG=-all
 export WINEPREFIX="$PWD/$dir/wineprefix"
 export WINEDLLOVERRIDES="mscoree,mshtml="
 mkdir -p "$dir"
-cmake -S . -B "$dir" -G Ninja -DVEXA_WERROR=ON -DVEXA_BENCH=OFF \
+cmake -S . -B "$dir" -G Ninja -DVEXA_WERROR=ON -DVEXA_REQUIRE_TEST_LIBS=ON -DVEXA_BENCH=OFF \
       -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-i686.cmake"
 cmake --build "$dir"
 

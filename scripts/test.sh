@@ -6,10 +6,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 dir=build
-flags=(-DVEXA_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo)
+flags=(-DVEXA_WERROR=ON -DVEXA_REQUIRE_TEST_LIBS=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo)
 if [ "${1:-}" = "--sanitize" ]; then
   dir=build-asan
-  flags=(-DVEXA_WERROR=ON -DVEXA_SANITIZE=ON -DVEXA_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
+  flags=(-DVEXA_WERROR=ON -DVEXA_REQUIRE_TEST_LIBS=ON -DVEXA_SANITIZE=ON -DVEXA_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
          -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
   scripts/deps.sh --fuzz
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
