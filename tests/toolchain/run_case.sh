@@ -6,7 +6,9 @@
 # <prefix>/bin/vexa with <prefix>/libexec/vexa on PATH and an empty settings
 # store. The files named after the program in the expectations dir say what
 # must happen:
-#   <name>.args    the driver's words (default: the program's file name)
+#   <name>.args    the driver's words (default: the program's file name); in
+#                  them and in the name files (*.names) of <name>.files/,
+#                  {dir} stands for the scratch directory's absolute path
 #   <name>.out     the build succeeds; <name>.exe then runs and prints this
 #   <name>.err     what the program prints on standard error (default: nothing)
 #   <name>.build   the build fails and the driver's output (standard output
@@ -37,6 +39,10 @@ cp "$source" "$scratch/"
 mkdir "$scratch/.config"
 args=("$name.vq")
 want args && read -r -a args <"$expect/$name.args"
+args=("${args[@]//\{dir\}/$scratch}")
+for names in "$scratch"/*.names; do
+  [ -f "$names" ] && sed -i "s|{dir}|$scratch|g" "$names"
+done
 
 cd "$scratch" || exit 1
 build=$(env -u CPU XDG_CONFIG_HOME="$scratch/.config" PATH="$prefix/libexec/vexa:$PATH" \
