@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "client/messages/vxm.h"
+
 constexpr int CATALOG_PATH_SIZE = 128;
 constexpr int CATALOG_BLOCK_RECORDS = 8;
 
@@ -14,7 +16,7 @@ struct CatalogState {
   long file_size;                     ///< its length in bytes
   int record_size;                    ///< 8 (short format) or 10 (long format)
   int16_t count;                      ///< its record count
-  unsigned char block[CATALOG_BLOCK_RECORDS * 10];  ///< the last index block read
+  unsigned char block[CATALOG_BLOCK_RECORDS * VXM_LONG_RECORD];  ///< the last index block read
   int block_records;                  ///< records held in `block`
   char path[CATALOG_PATH_SIZE];       ///< the path last built by locate_message_file
   char orvantdir[256];                ///< ORVANTDIR once found

@@ -8,6 +8,7 @@
 #include "client/messages/catalog.h"
 #include "client/messages/messages.h"
 #include "client/settings/settings.h"
+#include "platform/files.h"
 #include "platform/platform.h"
 
 namespace {
@@ -75,7 +76,7 @@ bool present(const char* path) {
   int r = locale_convert_file_name(path, converted, sizeof converted);
   if (r < 0) return false;
   const char* tested = r > 0 ? converted : path;
-  return file_test ? file_test(tested) : plat_can_read(tested);
+  return file_test ? file_test(tested) : plat_is_readable_file(tested);
 }
 
 /// Builds D [/] middle name into the path buffer and tests it.

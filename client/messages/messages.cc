@@ -9,7 +9,9 @@
 #include "client/locale/locale.h"
 #include "client/messages/catalog.h"
 #include "client/messages/format.h"
+#include "client/messages/vxm.h"
 #include "platform/alloc.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -28,8 +30,6 @@ constexpr MessageFileRow MESSAGE_FILES[] = {
 };
 constexpr const char* DEFAULT_FILE = "os.vxm";
 
-constexpr uint16_t MAGIC_SHORT = 0xFE68;
-constexpr uint16_t MAGIC_LONG = 0xFE69;
 constexpr int32_t MSG_CANNOT_OPEN = 32765;
 constexpr int32_t MSG_UNKNOWN_NUMBER = 32766;
 
@@ -67,13 +67,6 @@ CatalogState* catalog = nullptr;
 long index_reads = 0;
 long index_end = 0;
 
-/// One decoded index record.
-struct Record {
-  int32_t number;
-  int32_t length;
-  uint32_t offset;
-};
-
 const char* file_for(int32_t number) {
   const int64_t n = number < 0 ? -static_cast<int64_t>(number) : number;
   for (const MessageFileRow* row = MESSAGE_FILES; row->component != 0; ++row)
@@ -89,14 +82,8 @@ void put_text(char* buffer, int16_t size, const char* text) {
   buffer[n] = '\0';
 }
 
-uint32_t be16(const unsigned char* p) { return static_cast<uint32_t>(p[0]) << 8 | p[1]; }
-uint32_t be32(const unsigned char* p) { return be16(p) << 16 | be16(p + 2); }
-
-Record record_at(const CatalogState* s, int i) {
-  const unsigned char* p = s->block + i * s->record_size;
-  if (s->record_size == 8)
-    return {static_cast<int16_t>(be16(p)), static_cast<int16_t>(be16(p + 2)), be32(p + 4)};
-  return {static_cast<int32_t>(be32(p)), static_cast<int16_t>(be16(p + 4)), be32(p + 6)};
+VxmRecord record_at(const CatalogState* s, int i) {
+  return vxm_decode_record(s->block + i * s->record_size, s->record_size);
 }
 
 /// Reads `n` bytes at `offset`; yields the count read. Every file read of
@@ -117,30 +104,32 @@ int32_t open_file(CatalogState* s, const char* name) {
   close_file(s);
   const char* path = locate_message_file(name);
   if (!path) return R_NO_PATH;
-  std::FILE* f = path[0] ? std::fopen(path, "rb") : nullptr;
+  // Only a regular file opens: a FIFO or device at the path never blocks.
+  std::FILE* f = plat_open_regular_file(path);
   if (!f) return R_CANNOT_OPEN;
-  unsigned char header[4];
-  uint32_t magic = read_at(f, 0, header, 4) == 4 ? be16(header) : 0;
-  if (magic != MAGIC_SHORT && magic != MAGIC_LONG) {
+  unsigned char header[VXM_HEADER_SIZE];
+  uint32_t magic = read_at(f, 0, header, sizeof header) == sizeof header ? vxm_get16(header) : 0;
+  const int record_size = vxm_record_size(magic);
+  if (record_size == 0) {
     std::fclose(f);
     return R_BAD_MAGIC;
   }
   long size = std::fseek(f, 0, SEEK_END) == 0 ? std::ftell(f) : -1;
-  if (size < 4) {
+  if (size < VXM_HEADER_SIZE) {
     std::fclose(f);
     return R_CANNOT_OPEN;
   }
   s->file = f;
   s->file_size = size;
-  s->record_size = magic == MAGIC_SHORT ? 8 : 10;
-  s->count = static_cast<int16_t>(be16(header + 2));
+  s->record_size = record_size;
+  s->count = static_cast<int16_t>(vxm_get16(header + 2));
   std::memcpy(s->name, name, std::strlen(name) + 1);
   return R_OK;
 }
 
-bool scan_block(const CatalogState* s, int32_t number, Record* found) {
+bool scan_block(const CatalogState* s, int32_t number, VxmRecord* found) {
   for (int i = 0; i < s->block_records; ++i) {
-    Record r = record_at(s, i);
+    VxmRecord r = record_at(s, i);
     if (r.number == number) {
       *found = r;
       return true;
@@ -151,7 +140,7 @@ bool scan_block(const CatalogState* s, int32_t number, Record* found) {
 
 /// Block-wise binary search: reads up to eight records from the middle
 /// position, never past the last record.
-int32_t search(CatalogState* s, int32_t number, Record* found) {
+int32_t search(CatalogState* s, int32_t number, VxmRecord* found) {
   const int count = s->count;
   const int block = count < CATALOG_BLOCK_RECORDS ? count : CATALOG_BLOCK_RECORDS;
   int lo = 0, hi = count - 1;
@@ -159,7 +148,7 @@ int32_t search(CatalogState* s, int32_t number, Record* found) {
     const int mid = lo + (hi - lo) / 2;
     const int want = block < count - mid ? block : count - mid;
     const size_t bytes = static_cast<size_t>(want) * static_cast<size_t>(s->record_size);
-    const long at = 4 + static_cast<long>(mid) * s->record_size;
+    const long at = VXM_HEADER_SIZE + static_cast<long>(mid) * s->record_size;
     ++index_reads;
     if (at + static_cast<long>(bytes) > index_end) index_end = at + static_cast<long>(bytes);
     s->block_records = 0;
@@ -175,7 +164,7 @@ int32_t search(CatalogState* s, int32_t number, Record* found) {
   return R_NOT_FOUND;
 }
 
-int32_t find_record(CatalogState* s, int32_t number, Record* found) {
+int32_t find_record(CatalogState* s, int32_t number, VxmRecord* found) {
   const char* name = file_for(number);
   if (std::strcmp(name, s->name) != 0) {
     if (int32_t r = open_file(s, name)) return r;
@@ -183,9 +172,9 @@ int32_t find_record(CatalogState* s, int32_t number, Record* found) {
   } else if (!scan_block(s, number, found)) {
     if (int32_t r = search(s, number, found)) return r;
   }
-  // A negative length or a text outside the file is a corrupt index.
-  if (found->length < 0 || static_cast<uint64_t>(found->offset) + static_cast<uint64_t>(found->length) >
-                               static_cast<uint64_t>(s->file_size))
+  // A negative length or a text starting past the end is a corrupt index. A
+  // text that only runs past the end is delivered as far as the file goes.
+  if (found->length < 0 || static_cast<uint64_t>(found->offset) > static_cast<uint64_t>(s->file_size))
     return R_BAD_READ;
   return R_OK;
 }
@@ -235,7 +224,7 @@ int32_t message_lookup(int32_t number, char* buffer, int16_t size, int16_t* leng
     }
   }
   CatalogState* s = catalog_state();
-  Record found{};
+  VxmRecord found{};
   int32_t r = s ? find_record(s, number, &found) : R_NO_STATE;
   if (r == R_OK) {
     if (length) *length = static_cast<int16_t>(found.length);

@@ -5,6 +5,11 @@
 #include "client/messages/test_support.h"
 #include "platform/alloc.h"
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#endif
+
 namespace {
 
 using catalog_test::CatalogFixture;
@@ -129,25 +134,62 @@ TEST_F(Lookups, CorruptFilesGiveResultCodes) {
     std::string bytes;
     int32_t number;
     int32_t result;
+    const char* text;  // checked when the lookup succeeds
   } cases[] = {
-      {"intact", good, 3, 0},
-      {"bad magic", patched(0, "\xFE\x6A"), 1, -1229},
-      {"shorter than the header", good.substr(0, 3), 1, -1229},
-      {"empty", "", 1, -1229},
-      {"count past the end", patched(2, std::string("\x00\x09", 2)), 3, -1231},
-      {"index cut short", good.substr(0, 15), 1, -1231},
-      {"negative length", patched(14, "\x80\x00"), 3, -1231},
-      {"text past the end", patched(14, std::string("\x00\x03", 2)), 3, -1231},
-      {"offset past the end", patched(16, "\x7F\xFF\xFF\xFF"), 3, -1231},
-      {"offset at the end, empty text", patched(14, std::string("\x00\x00\x00\x00\x00\x18", 6)), 3, 0},
+      {"intact", good, 3, 0, "cd"},
+      {"bad magic", patched(0, "\xFE\x6A"), 1, -1229, nullptr},
+      {"shorter than the header", good.substr(0, 3), 1, -1229, nullptr},
+      {"empty", "", 1, -1229, nullptr},
+      {"count past the end", patched(2, std::string("\x00\x09", 2)), 3, -1231, nullptr},
+      {"index cut short", good.substr(0, 15), 1, -1231, nullptr},
+      {"negative length", patched(14, "\x80\x00"), 3, -1231, nullptr},
+      // The bytes that are there are delivered and terminated after them.
+      {"text runs past the end", patched(14, std::string("\x00\x03", 2)), 3, 0, "cd"},
+      {"text of 32767 bytes at the last byte", patched(14, std::string("\x7F\xFF\x00\x00\x00\x17", 6)), 3, -1232, "d"},
+      {"offset past the end", patched(16, "\x7F\xFF\xFF\xFF"), 3, -1231, nullptr},
+      {"offset one past the end", patched(14, std::string("\x00\x01\x00\x00\x00\x19", 6)), 3, -1231, nullptr},
+      {"offset at the end, empty text", patched(14, std::string("\x00\x00\x00\x00\x00\x18", 6)), 3, 0, ""},
+      {"offset at the end, text past it", patched(14, std::string("\x00\x02\x00\x00\x00\x18", 6)), 3, 0, ""},
   };
   for (const Case& c : cases) {
     TearDown();
     SetUp();
     write_bytes("os.vxm", c.bytes);
-    EXPECT_EQ(lookup(c.number).result, c.result) << c.what;
+    Lookup l = lookup(c.number);
+    EXPECT_EQ(l.result, c.result) << c.what;
+    if (c.text) {
+      EXPECT_EQ(l.text, c.text) << c.what;
+    }
   }
 }
+
+// Only regular files count as message files: a directory, or a FIFO that
+// would block its reader for good, at a candidate path is passed over.
+TEST_F(Lookups, SpecialFilesAtCandidatePathsArePassedOver) {
+  std::filesystem::create_directories(dir_ / "msg" / "en_us" / "04E4" / "vexaexe.vxm");
+#ifndef _WIN32
+  ASSERT_EQ(::mkfifo((dir_ / "vexaexe.vxm").string().c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo((dir_ / "os.vxm").string().c_str(), 0600), 0);
+#endif
+  EXPECT_EQ(lookup(-55905).result, -1227) << "nothing but special files";
+  catalog_reset_for_test();
+  std::filesystem::create_directories(dir_ / "msg" / "en_US.1252");
+  write_messages("msg/en_US.1252/vexaexe.vxm", "-55905 \"found\"\n");
+  Lookup found = lookup(-55905);
+  EXPECT_EQ(found.result, 0);
+  EXPECT_EQ(found.text, "found");
+}
+
+#ifndef _WIN32
+// The open message file stays open between lookups; a tool the driver starts
+// must not inherit it.
+TEST_F(Lookups, OpenFileIsCloseOnExec) {
+  write_messages("vexaexe.vxm", "-55905 \"x\"\n");
+  ASSERT_EQ(lookup(-55905).result, 0);
+  ASSERT_NE(catalog_state()->file, nullptr);
+  EXPECT_NE(::fcntl(fileno(catalog_state()->file), F_GETFD) & FD_CLOEXEC, 0);
+}
+#endif
 
 // Long-format file with numbers 10, 20, ... and texts "t<number>".
 std::vector<MsgEntry> spaced_entries(int count) {

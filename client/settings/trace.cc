@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/alloc.h"
+#include "platform/files.h"
 #include "platform/platform.h"
 
 namespace {
@@ -75,9 +76,12 @@ void trace_setup(void* context) {
   }
 
   // A name longer than the kept name is not opened at all: cutting it would
-  // write to a file the user did not name. It fails like an unopenable file.
+  // write to a file the user did not name. It fails like an unopenable file,
+  // and so does a symbolic link planted at the name (in a shared directory
+  // it could point the truncating open at any file of the user's).
   std::string name = std::string(prefix) + "_" + std::to_string(plat_process_id());
-  std::FILE* file = name.size() <= static_cast<std::size_t>(TRACE_NAME_MAX) ? std::fopen(name.c_str(), "wb") : nullptr;
+  std::FILE* file =
+      name.size() <= static_cast<std::size_t>(TRACE_NAME_MAX) ? plat_create_private_file(name.c_str()) : nullptr;
   if (!file) {
     trace.stream = stderr;
     if (trace.mode == TRACE_BINARY) {

@@ -10,6 +10,11 @@
 #include "platform/alloc.h"
 #include "platform/platform.h"
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#endif
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -129,5 +134,39 @@ TEST_F(Trace, TableAllocationFailure) {
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Out of memory.\n");
   EXPECT_EQ(trace_stream(), stderr);
 }
+
+#ifndef _WIN32
+// In a shared directory anyone may plant a link at the trace name; the open
+// must refuse it rather than truncate the file it points to.
+TEST_F(Trace, PlantedLinkIsNeverOpened) {
+  const std::string pid = std::to_string(plat_process_id());
+  std::ofstream(dir_ / "precious") << "keep me";
+  fs::create_symlink(dir_ / "precious", dir_ / ("tr_" + pid));
+  for (const char* value : {"1:tr", "2:tr"}) {
+    trace_reset_for_test();
+    set_sqlidebug(value);
+    ::testing::internal::CaptureStderr();
+    trace_setup(&dummy_context_);
+    std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(trace_stream(), stderr) << value;
+    EXPECT_EQ(err, value[0] == '2' ? "SQLIDEBUG: Can't open file tr_" + pid + ".\n" : "") << value;
+  }
+  EXPECT_EQ(read(dir_ / "precious"), "keep me");
+  EXPECT_TRUE(fs::is_symlink(dir_ / ("tr_" + pid)));
+}
+
+// The trace file is the user's alone and is not handed to started tools.
+TEST_F(Trace, FileIsOwnerOnlyAndCloseOnExec) {
+  set_sqlidebug("1:tr");
+  const mode_t old_mask = ::umask(0);
+  trace_setup(&dummy_context_);
+  ::umask(old_mask);
+  ASSERT_NE(trace_stream(), stderr);
+  struct stat st;
+  ASSERT_EQ(::stat(trace_file_name(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_NE(::fcntl(fileno(trace_stream()), F_GETFD) & FD_CLOEXEC, 0);
+}
+#endif
 
 }  // namespace

@@ -6,9 +6,6 @@
 
 namespace {
 
-constexpr long MAX_COUNT = 32767;
-constexpr long MAX_TEXT = 32767;
-
 bool fail(MsgError* error, int line, std::string what) {
   if (error) {
     error->line = line;
@@ -84,28 +81,22 @@ bool parse_line(std::string_view s, int line, MsgEntry* entry, MsgError* error) 
   if (!closed) return fail(error, line, "unterminated text");
   while (i < s.size() && is_blank(s[i])) ++i;
   if (i < s.size()) return fail(error, line, "unexpected characters after the text");
-  if (static_cast<long>(text.size()) > MAX_TEXT) return fail(error, line, "text longer than 32767 bytes");
+  if (text.size() > static_cast<size_t>(VXM_MAX_TEXT)) return fail(error, line, "text longer than 32767 bytes");
   entry->number = static_cast<int32_t>(value);
   entry->text = std::move(text);
   entry->line = line;
   return true;
 }
 
-void put16(std::string* b, uint32_t v) {
-  b->push_back(static_cast<char>((v >> 8) & 0xFF));
-  b->push_back(static_cast<char>(v & 0xFF));
+void append16(std::string* b, uint32_t v) {
+  unsigned char bytes[2];
+  vxm_put16(bytes, v);
+  b->append(reinterpret_cast<const char*>(bytes), sizeof bytes);
 }
 
-void put32(std::string* b, uint32_t v) {
-  put16(b, v >> 16);
-  put16(b, v & 0xFFFF);
+const unsigned char* at_byte(std::string_view b, size_t at) {
+  return reinterpret_cast<const unsigned char*>(b.data()) + at;
 }
-
-uint32_t get16(std::string_view b, size_t at) {
-  return static_cast<uint32_t>(static_cast<unsigned char>(b[at])) << 8 | static_cast<unsigned char>(b[at + 1]);
-}
-
-uint32_t get32(std::string_view b, size_t at) { return get16(b, at) << 16 | get16(b, at + 2); }
 
 }  // namespace
 
@@ -131,7 +122,7 @@ bool parse_msg_source(std::string_view source, std::vector<MsgEntry>* entries, M
 }
 
 bool build_vxm(std::vector<MsgEntry> entries, std::string* bytes, MsgError* error) {
-  if (static_cast<long>(entries.size()) > MAX_COUNT) return fail(error, 0, "more than 32767 messages");
+  if (entries.size() > static_cast<size_t>(VXM_MAX_COUNT)) return fail(error, 0, "more than 32767 messages");
   std::stable_sort(entries.begin(), entries.end(),
                    [](const MsgEntry& a, const MsgEntry& b) { return a.number < b.number; });
   bool is_long = false;
@@ -140,23 +131,20 @@ bool build_vxm(std::vector<MsgEntry> entries, std::string* bytes, MsgError* erro
       return fail(error, entries[i].line,
                   "duplicate message number " + std::to_string(entries[i].number) + " (first on line " +
                       std::to_string(entries[i - 1].line) + ")");
-    if (static_cast<long>(entries[i].text.size()) > MAX_TEXT)
+    if (entries[i].text.size() > static_cast<size_t>(VXM_MAX_TEXT))
       return fail(error, entries[i].line, "text longer than 32767 bytes");
     if (entries[i].number < INT16_MIN || entries[i].number > INT16_MAX) is_long = true;
   }
-  const size_t record = is_long ? 10 : 8;
-  uint64_t offset = 4 + record * entries.size();
+  const int record = is_long ? VXM_LONG_RECORD : VXM_SHORT_RECORD;
+  uint64_t offset = VXM_HEADER_SIZE + static_cast<uint64_t>(record) * entries.size();
   bytes->clear();
-  put16(bytes, is_long ? VXM_MAGIC_LONG : VXM_MAGIC_SHORT);
-  put16(bytes, static_cast<uint32_t>(entries.size()));
+  append16(bytes, is_long ? VXM_MAGIC_LONG : VXM_MAGIC_SHORT);
+  append16(bytes, static_cast<uint32_t>(entries.size()));
   for (const MsgEntry& e : entries) {
     if (offset + e.text.size() > UINT32_MAX) return fail(error, e.line, "message file larger than 4 GB");
-    if (is_long)
-      put32(bytes, static_cast<uint32_t>(e.number));
-    else
-      put16(bytes, static_cast<uint32_t>(e.number) & 0xFFFF);
-    put16(bytes, static_cast<uint32_t>(e.text.size()));
-    put32(bytes, static_cast<uint32_t>(offset));
+    unsigned char r[VXM_LONG_RECORD];
+    vxm_encode_record(r, record, {e.number, static_cast<int32_t>(e.text.size()), static_cast<uint32_t>(offset)});
+    bytes->append(reinterpret_cast<const char*>(r), static_cast<size_t>(record));
     offset += e.text.size();
   }
   for (const MsgEntry& e : entries) bytes->append(e.text);
@@ -165,21 +153,20 @@ bool build_vxm(std::vector<MsgEntry> entries, std::string* bytes, MsgError* erro
 
 bool read_vxm(std::string_view bytes, std::vector<MsgEntry>* entries, MsgError* error) {
   entries->clear();
-  if (bytes.size() < 4) return fail(error, 0, "file shorter than its 4-byte header");
-  uint32_t magic = get16(bytes, 0);
-  if (magic != VXM_MAGIC_SHORT && magic != VXM_MAGIC_LONG) return fail(error, 0, "bad magic number");
-  const size_t record = magic == VXM_MAGIC_LONG ? 10 : 8;
-  int32_t count = static_cast<int16_t>(get16(bytes, 2));
+  if (bytes.size() < VXM_HEADER_SIZE) return fail(error, 0, "file shorter than its 4-byte header");
+  const int record = vxm_record_size(vxm_get16(at_byte(bytes, 0)));
+  if (record == 0) return fail(error, 0, "bad magic number");
+  int32_t count = static_cast<int16_t>(vxm_get16(at_byte(bytes, 2)));
   if (count < 0) return fail(error, 0, "negative record count");
-  if (4 + record * static_cast<size_t>(count) > bytes.size())
+  if (VXM_HEADER_SIZE + static_cast<size_t>(record) * static_cast<size_t>(count) > bytes.size())
     return fail(error, 0, "record count " + std::to_string(count) + " runs past the end of the file");
   for (int32_t i = 0; i < count; ++i) {
-    size_t at = 4 + record * static_cast<size_t>(i);
+    const VxmRecord r =
+        vxm_decode_record(at_byte(bytes, VXM_HEADER_SIZE + static_cast<size_t>(record) * static_cast<size_t>(i)), record);
     MsgEntry e;
-    e.number = record == 10 ? static_cast<int32_t>(get32(bytes, at)) : static_cast<int16_t>(get16(bytes, at));
-    at += record - 6;
-    int32_t length = static_cast<int16_t>(get16(bytes, at));
-    uint32_t offset = get32(bytes, at + 2);
+    e.number = r.number;
+    const int32_t length = r.length;
+    const uint32_t offset = r.offset;
     std::string where = "record " + std::to_string(i) + " (message " + std::to_string(e.number) + ")";
     if (!entries->empty() && e.number <= entries->back().number)
       return fail(error, 0, where + ": numbers not strictly ascending");

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "client/messages/vxm.h"
+
 /// One message: its number, its raw text bytes and the source line it came
 /// from (0 when it came from a message file).
 struct MsgEntry {
@@ -26,10 +28,6 @@ struct MsgError {
   int line = 0;
   std::string what;
 };
-
-/// Magic numbers of the two index formats.
-constexpr uint16_t VXM_MAGIC_SHORT = 0xFE68;
-constexpr uint16_t VXM_MAGIC_LONG = 0xFE69;
 
 /// Parses a text source into entries (in source order). Yields false with
 /// the first error.
