@@ -21,9 +21,14 @@ void plat_store_redirect_for_test(const char* location) {
   key_name = kKey;
 }
 
-bool plat_store_read(std::vector<PlatStoreEntry>* out) {
+bool plat_store_read(std::vector<PlatStoreEntry>* out, PlatStoreState* state) {
+  if (state) *state = PLAT_STORE_UNREADABLE;
   HKEY key;
-  if (RegOpenKeyExA(HKEY_CURRENT_USER, key_name.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+  LONG opened = RegOpenKeyExA(HKEY_CURRENT_USER, key_name.c_str(), 0, KEY_READ, &key);
+  if (opened != ERROR_SUCCESS) {
+    if (state && opened == ERROR_FILE_NOT_FOUND) *state = PLAT_STORE_MISSING;
+    return false;
+  }
   DWORD max_name = 0, max_data = 0;
   if (RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &max_name,
                        &max_data, nullptr, nullptr) != ERROR_SUCCESS) {
@@ -43,6 +48,7 @@ bool plat_store_read(std::vector<PlatStoreEntry>* out) {
     out->push_back({std::string(name.data(), name_len), std::string(data.data(), len)});
   }
   RegCloseKey(key);
+  if (state) *state = PLAT_STORE_READ;
   return true;
 }
 

@@ -58,6 +58,7 @@ void plat_store_parse(const char* text, std::size_t length, std::vector<PlatStor
 
 std::string plat_store_edit(const std::string& text, const char* name, const char* value) {
   std::string result;
+  bool placed = false;
   std::size_t pos = 0;
   while (pos < text.size()) {
     std::size_t end = text.find('\n', pos);
@@ -68,14 +69,12 @@ std::string plat_store_edit(const std::string& text, const char* name, const cha
     if (!names_it) {
       result.append(text, pos, end - pos);
       result += '\n';
+    } else if (value && !placed) {
+      result.append(name).append("=").append(value).append("\n");
+      placed = true;
     }
     pos = end + 1;
   }
-  if (value) {
-    result += name;
-    result += '=';
-    result += value;
-    result += '\n';
-  }
+  if (value && !placed) result.append(name).append("=").append(value).append("\n");
   return result;
 }

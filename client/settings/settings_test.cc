@@ -156,6 +156,15 @@ TEST_F(Settings, UnreadableOrMissingStoreMeansNothingStored) {
   settings_reset_for_test();
   fs::create_directories(store_at_);  // a directory
   EXPECT_EQ(value_of("ORVANTDIR"), "(null)");
+  settings_reset_for_test();
+  fs::remove(store_at_);
+  // Far larger than any valid store: unreadable, read no further than its size.
+  std::ofstream(store_at_, std::ios::binary) << "ORVANTDIR=/big\n" << std::string(PLAT_STORE_MAX_SIZE, '#');
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(value_of("ORVANTDIR"), "(null)");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
 }
 #endif
 
