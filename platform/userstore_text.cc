@@ -1,22 +1,12 @@
 // The settings-file text format, shared by every platform's store.
 #include "platform/userstore.h"
+#include "platform/ascii.h"
 
 #include <cstring>
 
 namespace {
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
-
-bool same_name(const char* a, std::size_t alen, const char* b) {
-  if (std::strlen(b) != alen) return false;
-  for (std::size_t i = 0; i < alen; ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-    if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 32);
-    if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 32);
-    if (x != y) return false;
-  }
-  return true;
-}
 
 // Splits one line (without its LF) into name and value; false for a line
 // that holds no setting.
@@ -65,7 +55,7 @@ std::string plat_store_edit(const std::string& text, const char* name, const cha
     if (end == std::string::npos) end = text.size();
     std::size_t na, nl, va, vl;
     bool names_it = split_line(text.data() + pos, end - pos, &na, &nl, &va, &vl) &&
-                    same_name(text.data() + pos + na, nl, name);
+                    ascii_equal_nocase(text.data() + pos + na, nl, name, std::strlen(name));
     if (!names_it) {
       result.append(text, pos, end - pos);
       result += '\n';

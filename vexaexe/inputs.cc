@@ -1,6 +1,6 @@
 #include "vexaexe/inputs.h"
+#include "platform/ascii.h"
 
-#include <cctype>
 #include <cstring>
 #include <string>
 
@@ -14,13 +14,6 @@
 namespace {
 
 const char* const extension_names[] = {".c", ".cpp", ".def", ".vq", ".lib", ".obj", ".rc"};
-
-bool equal_nocase(const char* a, const char* b) {
-  for (; *a && *b; ++a, ++b)
-    if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b)))
-      return false;
-  return *a == *b;
-}
 
 bool forbidden(unsigned char c) { return c <= 32 || c >= 0x80 || std::strchr("\"*+,;<=>?[]|", c); }
 
@@ -53,7 +46,7 @@ std::size_t extension_of(const char* name) {
 
 int classify_extension(const char* extension) {
   for (int k = 0; k < EXT_OTHER; ++k)
-    if (equal_nocase(extension, extension_names[k])) return k;
+    if (ascii_equal_nocase(extension, extension_names[k])) return k;
   return EXT_OTHER;
 }
 

@@ -1,6 +1,6 @@
 #include "vexaexe/options.h"
+#include "platform/ascii.h"
 
-#include <cctype>
 #include <cstring>
 
 const char* const cpu_names[] = {"alpha", "i386", "mips", "A", "i", "m", nullptr};
@@ -63,16 +63,6 @@ const option_entry option_table[] = {
 
 namespace {
 
-char lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
-
-bool equal_nocase(const char* a, const char* b, std::size_t n) {
-  for (std::size_t i = 0; i < n; ++i) {
-    if (lower(a[i]) != lower(b[i])) return false;
-    if (!a[i]) return true;
-  }
-  return true;
-}
-
 bool names_match(const option_entry& row, const char* rest, std::size_t len) {
   if (row.name) {
     std::size_t n = static_cast<std::size_t>(row.name_length);
@@ -85,18 +75,18 @@ bool names_match(const option_entry& row, const char* rest, std::size_t len) {
         return std::strncmp(rest, row.name, n) == 0;
       case F_LONG | F_NOCASE:
       case F_LONG | F_NOCASE | F_CASE:
-        return equal_nocase(rest, row.name, n);
+        return ascii_equal_nocase(rest, n, row.name, n);
       default:
-        return len == std::strlen(row.name) && equal_nocase(rest, row.name, len);
+        return ascii_equal_nocase(rest, len, row.name, std::strlen(row.name));
     }
   }
   if (row.flags & F_NOCASE) return true;
-  if (row.flags & F_UPPER) return std::isupper(static_cast<unsigned char>(rest[0])) && lower(rest[0]) == row.letter;
+  if (row.flags & F_UPPER) return ascii_is_upper(rest[0]) && ascii_lower(rest[0]) == row.letter;
   return rest[0] == row.letter;
 }
 
 bool row_matches(const option_entry& row, char lead, const char* rest, std::size_t len) {
-  if (row.letter != lower(rest[0])) return false;
+  if (row.letter != ascii_lower(rest[0])) return false;
   if ((row.flags & F_DASH) && lead != '-') return false;
   // Kinds holding the F_LONG bit (F_LONG, F_LIST) take a value after the name.
   bool prefix = (row.flags & F_TYPE & F_LONG) != 0;
@@ -108,9 +98,8 @@ bool row_matches(const option_entry& row, char lead, const char* rest, std::size
 int keyword_code(const option_entry& row, const char* value) {
   int n = row.action;
   for (const char* const* k = row.keywords; *k; ++k) {
-    if (std::isupper(static_cast<unsigned char>((*k)[0]))) n = row.action;
-    std::size_t klen = std::strlen(*k);
-    if (std::strlen(value) == klen && equal_nocase(value, *k, klen)) return n;
+    if (ascii_is_upper((*k)[0])) n = row.action;
+    if (ascii_equal_nocase(value, *k)) return n;
     ++n;
   }
   return BAD_KEYWORD + row.action;

@@ -1,6 +1,6 @@
 #include "vexaexe/templates.h"
+#include "platform/ascii.h"
 
-#include <cctype>
 #include <cstring>
 #include <string>
 
@@ -26,6 +26,8 @@ const tool_template_row tool_templates[] = {
 
 namespace {
 
+// The machine of each of the first three cpu names, then of any other cpu.
+constexpr int kNamedCpus = 3;
 const char* const machine_names[] = {"ALPHA", "X86", "MIPS", "X86"};
 const char* const runtime_model_flags[] = {"ML", "MT", "MD"};
 const char* const system_libraries[] = {
@@ -34,17 +36,9 @@ const char* const system_libraries[] = {
 
 std::string expansion;
 
-bool same_nocase(const char* a, const char* b) {
-  if (!a || !b) return false;
-  for (; *a && *b; ++a, ++b)
-    if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b)))
-      return false;
-  return *a == *b;
-}
-
 const char* text_or_empty(const char* t) { return t ? t : ""; }
 
-bool console() { return same_nocase(build_settings.subsystem, "CONSOLE"); }
+bool console() { return ascii_equal_nocase(build_settings.subsystem, "CONSOLE"); }
 
 void append_placeholder(std::string& out, char key) {
   const build_state& s = build_settings;
@@ -66,7 +60,7 @@ void append_placeholder(std::string& out, char key) {
       break;
     case 'P': {
       int k = 0;
-      while (k < 3 && !same_nocase(s.cpu, cpu_names[k])) ++k;
+      while (k < kNamedCpus && !ascii_equal_nocase(s.cpu, cpu_names[k])) ++k;
       out += machine_names[k];
       break;
     }
@@ -80,7 +74,7 @@ void append_placeholder(std::string& out, char key) {
         out += console() ? "ap" : "aa";
       } else {
         for (const char* p = text_or_empty(s.subsystem); *p; ++p)
-          out += static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
+          out += ascii_upper(*p);
       }
       break;
     case 'c':
@@ -93,10 +87,10 @@ void append_placeholder(std::string& out, char key) {
       out += system_libraries[s.subsystem && std::strcmp(s.subsystem, "console") == 0 ? 0 : 1];
       break;
     case 'w':
-      if (same_nocase(s.runtime, "cw32mt") || same_nocase(s.runtime, "cw32mti")) out += "-WM";
+      if (ascii_equal_nocase(s.runtime, "cw32mt") || ascii_equal_nocase(s.runtime, "cw32mti")) out += "-WM";
       break;
     case 'f':
-      if (same_nocase(s.runtime, "cw32i") || same_nocase(s.runtime, "cw32mti")) out += "-D_RTLDLL";
+      if (ascii_equal_nocase(s.runtime, "cw32i") || ascii_equal_nocase(s.runtime, "cw32mti")) out += "-D_RTLDLL";
       break;
     default:
       break;  // not a placeholder: yields nothing

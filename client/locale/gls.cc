@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/alloc.h"
+#include "platform/ascii.h"
 #include "platform/codeset.h"
 
 namespace {
@@ -66,24 +67,15 @@ int registrations[GLS_HOST_OPS];  // ring of the last registered indexes
 unsigned registration_count = 0;
 int refused_index = -1;
 
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-bool same_ignoring_case(const char* a, size_t alen, const char* b, size_t blen) {
-  if (alen != blen) return false;
-  for (size_t i = 0; i < alen; ++i)
-    if (upper(a[i]) != upper(b[i])) return false;
-  return true;
-}
 
 const CodesetInfo* find_codeset(const char* s, size_t n) {
   for (const CodesetInfo& c : CODESETS) {
-    if (same_ignoring_case(s, n, c.name, std::strlen(c.name))) return &c;
+    if (ascii_equal_nocase(s, n, c.name, std::strlen(c.name))) return &c;
     for (const char* a = c.aliases; *a;) {
       const char* end = std::strchr(a, '|');
       size_t len = end ? static_cast<size_t>(end - a) : std::strlen(a);
-      if (same_ignoring_case(s, n, a, len)) return &c;
+      if (ascii_equal_nocase(s, n, a, len)) return &c;
       a += len + (end ? 1 : 0);
     }
   }
@@ -113,7 +105,7 @@ struct ParsedName {
 bool parse_name(const char* name, ParsedName* out) {
   if (!name) return false;
   size_t n = std::strlen(name);
-  if (same_ignoring_case(name, n, "C", 1) || same_ignoring_case(name, n, "POSIX", 5)) {
+  if (ascii_equal_nocase(name, n, "C", 1) || ascii_equal_nocase(name, n, "POSIX", 5)) {
     *out = {&LOCALES[0], default_codeset(LOCALES[0])};
     return true;
   }
@@ -131,8 +123,8 @@ bool parse_name(const char* name, ParsedName* out) {
     return false;
   }
   for (const LocaleInfo& l : LOCALES) {
-    if (same_ignoring_case(name, lang, l.language, std::strlen(l.language)) &&
-        same_ignoring_case(terr, 2, l.territory, std::strlen(l.territory))) {
+    if (ascii_equal_nocase(name, lang, l.language, std::strlen(l.language)) &&
+        ascii_equal_nocase(terr, 2, l.territory, std::strlen(l.territory))) {
       *out = {&l, cs ? cs : default_codeset(l)};
       return true;
     }
@@ -153,7 +145,7 @@ bool write_canonical(const ParsedName& p, char* out, size_t size) {
 /// default) has no known code set.
 const CodesetInfo* os_codeset(const char* name) {
   size_t n = std::strlen(name);
-  if (same_ignoring_case(name, n, "C", 1) || same_ignoring_case(name, n, "POSIX", 5))
+  if (ascii_equal_nocase(name, n, "C", 1) || ascii_equal_nocase(name, n, "POSIX", 5))
     return &CODESETS[0];
   const char* dot = std::strchr(name, '.');
   if (!dot) return nullptr;
@@ -361,9 +353,9 @@ int gls_message_dir(GlsRequest*, const char* name, char* out, size_t size) {
   ParsedName p;
   if (!out || size == 0 || !parse_name(name, &p) || !p.locale->territory[0]) return -1;
   char lang[4] = {}, terr[3] = {};
-  for (size_t i = 0; p.locale->language[i]; ++i) lang[i] = lower(p.locale->language[i]);
-  terr[0] = lower(p.locale->territory[0]);
-  terr[1] = lower(p.locale->territory[1]);
+  for (size_t i = 0; p.locale->language[i]; ++i) lang[i] = ascii_lower(p.locale->language[i]);
+  terr[0] = ascii_lower(p.locale->territory[0]);
+  terr[1] = ascii_lower(p.locale->territory[1]);
   int n = std::snprintf(out, size, "%s_%s/%04X", lang, terr, p.codeset->number);
   return n >= 0 && static_cast<size_t>(n) < size ? 0 : -1;
 }

@@ -1,4 +1,5 @@
 #include "client/settings/known_settings.h"
+#include "platform/ascii.h"
 
 const KnownSetting known_settings[SET_KNOWN_COUNT] = {
     {"ORVANTSERVER", SET_TEXT, 19, 0},
@@ -53,21 +54,9 @@ const KnownSetting known_settings[SET_KNOWN_COUNT] = {
     {"OPTMSG", SET_TEXT, 2, 1865},
 };
 
-namespace {
-bool same_name(const char* a, const char* b) {
-  for (;; ++a, ++b) {
-    unsigned char x = static_cast<unsigned char>(*a), y = static_cast<unsigned char>(*b);
-    if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 32);
-    if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 32);
-    if (x != y) return false;
-    if (!x) return true;
-  }
-}
-}  // namespace
-
 const KnownSetting* find_known_setting(const char* name) {
   if (!name) return nullptr;
   for (const KnownSetting& s : known_settings)
-    if (same_name(s.name, name)) return &s;
+    if (ascii_equal_nocase(s.name, name)) return &s;
   return nullptr;
 }
