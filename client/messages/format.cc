@@ -21,6 +21,9 @@ struct Out {
     used += n;
     p[used] = '\0';
   }
+  void pad(std::size_t n) {
+    for (; n > 0; --n) put(" ", 1);
+  }
 };
 
 }  // namespace
@@ -59,13 +62,17 @@ std::size_t format_message(const char* format, const char* text, bool has_number
         if (value < 1000) value = value * 10 + (*f - '0');
         ++f, ++count;
       }
-      if (count) zl += static_cast<std::size_t>(std::snprintf(sizes + zl, sizeof sizes - zl, "%d", value > 999 ? 999 : value));
+      if (value > 999) value = 999;
+      if (count) zl += static_cast<std::size_t>(std::snprintf(sizes + zl, sizeof sizes - zl, "%d", value));
+      return count ? value : -1;
     };
-    digits();
+    int width = digits();
+    int precision = -1;
     if (*f == '.') {
       sizes[zl++] = '.';
       ++f;
-      digits();
+      precision = digits();
+      if (precision < 0) precision = 0;
     }
     while (is_one_of(*f, "hlLqjzt")) ++f;
     char conv = *f;
@@ -83,10 +90,17 @@ std::size_t format_message(const char* format, const char* text, bool has_number
     int n = 0;
     if (conv == 's') {
       if (!text_used) {
+        // Written directly, so a long text (a file name) is cut only by the
+        // output buffer.
         text_used = true;
-        spec[sl++] = 's';
-        spec[sl] = '\0';
-        n = std::snprintf(piece, sizeof piece, spec, text ? text : "");
+        const char* t = text ? text : "";
+        std::size_t len = std::strlen(t);
+        if (precision >= 0 && len > static_cast<std::size_t>(precision)) len = static_cast<std::size_t>(precision);
+        std::size_t pad = width > 0 && static_cast<std::size_t>(width) > len ? static_cast<std::size_t>(width) - len : 0;
+        bool left = std::strchr(flags, '-') != nullptr;
+        if (!left) o.pad(pad);
+        o.put(t, len);
+        if (left) o.pad(pad);
       }
     } else if (is_one_of(conv, "diuxXo")) {
       if (!number_used) {

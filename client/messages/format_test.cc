@@ -41,6 +41,8 @@ TEST(FormatMessage, OneStringAndOneNumberAtMost) {
       {"%u", nullptr, true, -55901, "4294911395"},
       {"%lo", nullptr, true, -1, "37777777777"},
       {"%99999999999d", nullptr, true, 1, nullptr},
+      {"%--------------------5d|", nullptr, true, 1, "1    |"},  // a repeated flag counts once
+      {".%s.", "once %d %s", true, 3, ".once %d %s."},     // the text is never a format
   };
   for (const Case& c : cases) {
     std::string got = fmt(c.format, c.text, c.has_number, c.number);
@@ -49,6 +51,14 @@ TEST(FormatMessage, OneStringAndOneNumberAtMost) {
     else
       EXPECT_EQ(got.size(), 199u) << "huge widths are capped and cut to the buffer";
   }
+}
+
+TEST(FormatMessage, LongTextsAreCutOnlyByTheBuffer) {
+  const std::string name(3000, 'n');
+  std::string out(4000, '\0');
+  std::size_t n = format_message("'%s'", name.c_str(), false, 0, out.data(), out.size());
+  EXPECT_EQ(out.substr(0, n), "'" + name + "'");
+  EXPECT_EQ(format_message(nullptr, "x", false, 0, out.data(), out.size()), 0u);
 }
 
 TEST(FormatMessage, CutsToTheBuffer) {
