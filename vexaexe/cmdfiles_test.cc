@@ -77,11 +77,11 @@ TEST(ReadCommandFile, KeepsOnlyTheBytesRead) {
   std::FILE* f = std::tmpfile();
   std::fputs("a.obj b.obj", f);
   std::rewind(f);
-  std::size_t before = kept_bytes_for_test();
+  std::size_t before = kept_bytes();
   command_words cw = read_command_stream(f, "cmd");
   ASSERT_EQ(cw.count, 3);
   EXPECT_STREQ(cw.words[2], "b.obj");
-  EXPECT_LT(kept_bytes_for_test() - before, 256u);
+  EXPECT_LT(kept_bytes() - before, 256u);
 }
 
 // Yields the status the run ended with while reading names from `file`

@@ -1,16 +1,19 @@
 #include "vexaexe/emit.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "client/messages/format.h"
 #include "client/messages/messages.h"
 #include "platform/alloc.h"
-#include "vexaexe/state.h"
+#include "vexaexe/message_numbers.h"
 
 namespace {
 
 void (*message_observer)(int32_t, const char*) = nullptr;
+void (*exit_hook)(int) = nullptr;
+bool exiting = false;  // driver_exit has begun
 
 // A message text holds at most this many characters.
 constexpr std::size_t kTextMax = 199;
@@ -43,3 +46,30 @@ void emit_message(int32_t number, const char* argument, int status) {
   std::fflush(stdout);
   if (status != 0) driver_exit(status);
 }
+
+int close_standard_output(int status) {
+  // Every listing and message goes to standard output; one that could not be
+  // written (a full disk) must not let the run end as a success.
+  bool failed = std::fflush(stdout) != 0 || std::ferror(stdout) != 0;
+  if (failed) {
+    std::clearerr(stdout);
+    emit_message(MSG_FILE_IO, nullptr, 0);
+  }
+  if (std::fclose(stdout) != 0) failed = true;
+  return failed && status == 0 ? 1 : status;
+}
+
+void driver_exit(int status) {
+  exiting = true;
+  if (exit_hook) {
+    std::fflush(stdout);
+    exit_hook(status);
+  }
+  std::exit(close_standard_output(status));
+}
+
+bool driver_exiting() { return exiting; }
+
+void set_exit_hook_for_test(void (*hook)(int)) { exit_hook = hook; }
+
+void reset_exit_for_test() { exiting = false; }

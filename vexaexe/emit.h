@@ -1,5 +1,6 @@
 // Numbered messages: the catalog text used as a format with exactly two
-// values, the message number and one text argument.
+// values, the message number and one text argument; and the end of the run
+// that a fatal message brings.
 #pragma once
 
 #include <cstdint>
@@ -12,3 +13,19 @@ void emit_message(int32_t number, const char* argument, int status);
 
 /// Test seam: `observer` sees every message number and argument as printed.
 void set_message_observer_for_test(void (*observer)(int32_t number, const char* argument));
+
+/// Ends the process with `status` after closing standard output; a failed
+/// write of it (reported with -55909) turns status 0 into 1. Tests and fuzz
+/// targets install a hook that leaves the run another way (it must not
+/// return; if it does, the process ends anyway).
+[[noreturn]] void driver_exit(int status);
+/// Flushes and closes standard output; yields `status`, or 1 for a status
+/// of 0 when the output could not be written.
+int close_standard_output(int status);
+/// True once `driver_exit` has begun (an exception its hook throws is the
+/// way out of the run, not a failure of it).
+bool driver_exiting();
+/// Test seam: `hook` leaves the run in place of the process exit.
+void set_exit_hook_for_test(void (*hook)(int status));
+/// Clears the exit state for the next run in the same process.
+void reset_exit_for_test();

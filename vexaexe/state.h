@@ -1,10 +1,11 @@
-// The driver's single global state record, its argument vectors and the
-// process-exit seam used by every fatal message.
+// The driver's single global state record and its argument vectors.
 #pragma once
 
 #include <cstddef>
 #include <cstdio>
 #include <string>
+
+#include "vexaexe/kept.h"
 
 /// Target types (`target_type`).
 enum { TARGET_UNSET = 0, TARGET_DLL = 1, TARGET_EXE = 2 };
@@ -65,31 +66,6 @@ void set_install_dir(const char* dir);
 
 /// Appends `word` to `v`; a full vector ends the run with -55930.
 void push_arg(arg_vector& v, const char* word);
-
-/// Copies `n` bytes of `text` into storage that lives for the run and adds
-/// the terminator; no memory ends the run with -55921.
-char* keep_text(const char* text, std::size_t n);
-inline char* keep_text(const std::string& s) { return keep_text(s.data(), s.size()); }
-
-/// Raw storage that lives for the run; no memory ends the run with -55921.
-void* keep_block(std::size_t size);
-/// The same, yielding null when no memory is left (callers clean up first).
-void* keep_block_or_null(std::size_t size);
-/// Test seam: bytes kept for the run since the last reset.
-std::size_t kept_bytes_for_test();
-
-/// Ends the process with `status` after closing standard output; a failed
-/// write of it (reported with -55909) turns status 0 into 1. Tests and fuzz
-/// targets install a hook that leaves the run another way (it must not
-/// return; if it does, the process ends anyway).
-[[noreturn]] void driver_exit(int status);
-/// Flushes and closes standard output; yields `status`, or 1 for a status
-/// of 0 when the output could not be written.
-int close_standard_output(int status);
-/// True once `driver_exit` has begun (an exception its hook throws is the
-/// way out of the run, not a failure of it).
-bool driver_exiting();
-void set_exit_hook_for_test(void (*hook)(int status));
 
 /// Opens a file for the driver (command files, name files, -log, response
 /// file); tests and fuzz targets may redirect it.

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "vexaexe/emit.h"
 #include "vexaexe/run_tool.h"
 #include "vexaexe/state.h"
 
