@@ -23,7 +23,7 @@ struct ClientContext {
 };
 
 struct SettingsState {
-  bool started = false;             // step 2 of the start-up has run
+  bool started = false;             // the stored settings have been loaded (or found absent)
   ClientContext* context = nullptr;
   char* record = nullptr;           // stored-settings record; null when absent
 } state;
