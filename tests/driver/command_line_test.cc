@@ -1,6 +1,7 @@
 // End-to-end checks of the command line and the build flow as the process
 // shows them: which tools run with which words, the messages printed and the
-// exit status, for option lists, command files, name files and choices.
+// exit status. The parsing rules themselves are the unit table's
+// (vexaexe/parse_test.cc); these are what only a whole run shows.
 #include <gtest/gtest.h>
 
 #include "tests/driver/e2e_support.h"
@@ -48,41 +49,15 @@ const flow_case flow_cases[] = {
      "netapi32.lib wsock32.lib user32.lib winmm.lib \n"},
     {"choices in any case and by abbreviation", {"-n", "-Target:DLL", "-cpu:M", "-c", "x.c"}, {}, "", 0,
      {"cl.exe <-c> <-I$I\\incl\\vexa> </D_MIPS_> </D_CONSOLE> </MD> </DWIN32> <x.c>"}, {}, nullptr, nullptr},
-    {"a list left waiting by a command file", {"-n", "@cmd.txt", "x.obj"}, {{"cmd.txt", "-cc\n"}}, "", 1, {},
-     {"-55900:"}, nullptr, nullptr},
-    {"an @ word closes the list, which still waits", {"-n", "-cc", "@cmd.txt"}, {{"cmd.txt", "-O2 x.obj"}}, "", 1, {},
-     {"-55900:"}, nullptr, nullptr},
-    {"a list option right after another", {"-n", "-cc", "-l", "x.obj"}, {}, "", 1, {}, {"-55900:"}, nullptr, nullptr},
-    {"a file of the wrong class in a list", {"-n", "-cc", "-O2", "prog.obj"}, {}, "", 1, {}, {"-55902:", "prog.obj"},
-     nullptr, nullptr},
-    {"-f in the linker list", {"-n", "-l", "-f", "names.txt"}, {{"names.txt", "a.obj"}}, "", 1, {},
-     {"-55902:", "-f"}, nullptr, nullptr},
-    {"-f in the compiler list closes it but leaves it waiting", {"-n", "-cc", "-f", "names.txt"},
-     {{"names.txt", "a.obj"}}, "", 1, {}, {"-55900:"}, nullptr, nullptr},
-    {"run-time library of the other family", {"-rt:t", "x.obj"}, {}, "", 1, {}, {"-55906:"}, nullptr, nullptr},
-    {"-we after a console subsystem", {"-ss:c", "-we", "x.obj"}, {}, "", 1, {}, {"-55907:"}, nullptr, nullptr},
-    {"-we after -wd", {"-wd", "-we", "x.obj"}, {}, "", 1, {}, {"-55919:"}, nullptr, nullptr},
-    {"both families", {"-bc", "-mc", "x.obj"}, {}, "", 1, {}, {"-55917:"}, nullptr, nullptr},
-    {"a second machine type", {"-pi", "-pm", "x.obj"}, {}, "", 1, {}, {"-55903:"}, nullptr, nullptr},
-    {"an @ without a name", {"@"}, {}, "", 1, {}, {"-55929:"}, nullptr, nullptr},
     {"-lm and -mm are reported and the run goes on", {"-n", "-lm", "-mm", "x.obj"}, {}, "", 0, {"link.exe <@x.lnk>"},
      {"-55910:", "-lm", "-55910:", "-mm"}, nullptr, nullptr},
     {"a failing preprocessor is reported at the end of each vector", {"-n", "a.vq", "@more.txt"},
      {{"more.txt", "b.vq"}}, "vexac=1", 1, {"vexac <a.vq>", "vexamf <a.c>", "vexac <b.vq>", "vexamf <b.c>"},
      {"-55922:", "-55922:"}, nullptr, nullptr},
-    {"command files naming each other", {"-n", "@a.txt"}, {{"a.txt", "x.obj @b.txt"}, {"b.txt", "@a.txt"}}, "", 1, {},
-     {"-55909:", "a.txt"}, nullptr, nullptr},
-    {"a command file too long", {"@big.txt"}, {{"big.txt", std::string(65535, ' ')}}, "", 1, {},
-     {"-55932:", "big.txt"}, nullptr, nullptr},
-    {"a command file at the limit", {"-n", "@full.txt", "x.obj"}, {{"full.txt", std::string(65534, ',')}}, "", 0,
-     {"link.exe <@x.lnk>"}, {}, nullptr, nullptr},
     {"name-file words are files even with a dash", {"-n", "-f", "names.txt"}, {{"names.txt", "-x\r\nx.obj\n"}}, "",
      0, {"link.exe <@x.lnk>"}, {}, "x.lnk",
      " -OUT:x.exe -MAP -SUBSYSTEM:CONSOLE x.obj -x $I\\lib\\vexrunt.lib \n"
      "netapi32.lib wsock32.lib user32.lib winmm.lib \n"},
-    {"a zero byte in a name-file word", {"-n", "-f", "names.txt"}, {{"names.txt", std::string("x.obj a\0b.c", 11)}},
-     "", 1, {}, {"-55905:"}, nullptr, nullptr},
-    {"a name with a byte above 0x7f", {"-n", "caf\xe9.c"}, {}, "", 1, {}, {"-55905:"}, nullptr, nullptr},
     {"preprocess only is checked before compile only", {"-e", "-c", "x.obj"}, {}, "", 1, {}, {"-55912:"}, nullptr,
      nullptr},
     {"compile only is checked before the link inputs", {"-c", "x.lib"}, {}, "", 1, {}, {"-55914:"}, nullptr,
