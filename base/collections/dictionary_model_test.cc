@@ -15,6 +15,8 @@
 #include <random>
 #include <vector>
 
+#include "vexbase_testing.h"
+
 using vexbase::Ref;
 using vexbase::refCountOf;
 
@@ -201,25 +203,25 @@ struct Operation {
 
 const std::vector<Operation>& operations() {
   static const std::vector<Operation> ops = {
-      {"create Dictionary", [](Dictionary*, auto& r) { r.emplace_back(Dictionary::create()); r.back()->delRef(); }},
-      {"create IdentityDictionary", [](Dictionary*, auto& r) { r.emplace_back(IdentityDictionary::create()); r.back()->delRef(); }},
+      {"create Dictionary", [](Dictionary*, auto& r) { r.push_back(Ref<IObject>::adopt(Dictionary::create())); }},
+      {"create IdentityDictionary", [](Dictionary*, auto& r) { r.push_back(Ref<IObject>::adopt(IdentityDictionary::create())); }},
       {"atPut of a new key", [](Dictionary* d, auto&) { d->atPut(num(1000).get(), num(1).get()); }},
       {"atPut of a present key", [](Dictionary* d, auto&) { d->atPut(num(3).get(), num(1).get()); }},
-      {"keys", [](Dictionary* d, auto& r) { r.emplace_back(d->keys()); r.back()->delRef(); }},
-      {"asArray", [](Dictionary* d, auto& r) { r.emplace_back(d->asArray()); r.back()->delRef(); }},
+      {"keys", [](Dictionary* d, auto& r) { r.push_back(Ref<IObject>::adopt(d->keys())); }},
+      {"asArray", [](Dictionary* d, auto& r) { r.push_back(Ref<IObject>::adopt(d->asArray())); }},
       {"removeAll of itself", [](Dictionary* d, auto&) { d->removeAll(d); }},
       {"copyFrom", [](Dictionary* d, auto& r) {
          auto c = Ref<Dictionary>::adopt(Dictionary::create());
-         r.emplace_back(c.get());
+         r.push_back(Ref<IObject>::retain(c.get()));
          c->copyFrom(d);
        }},
       {"deepCopyFrom", [](Dictionary* d, auto& r) {
          auto c = Ref<Dictionary>::adopt(Dictionary::create());
-         r.emplace_back(c.get());
+         r.push_back(Ref<IObject>::retain(c.get()));
          c->deepCopyFrom(d);
        }},
-      {"copyObject", [](Dictionary* d, auto& r) { r.emplace_back(d->copyObject()); r.back()->delRef(); }},
-      {"deepCopy", [](Dictionary* d, auto& r) { r.emplace_back(d->deepCopy()); r.back()->delRef(); }},
+      {"copyObject", [](Dictionary* d, auto& r) { r.push_back(Ref<IObject>::adopt(d->copyObject())); }},
+      {"deepCopy", [](Dictionary* d, auto& r) { r.push_back(Ref<IObject>::adopt(d->deepCopy())); }},
   };
   return ops;
 }

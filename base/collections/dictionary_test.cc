@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "vexbase_testing.h"
+
 using vexbase::Ref;
 using vexbase::refCountOf;
 
@@ -95,7 +97,7 @@ TEST(Dictionary, KeysMatchByCmpInADictionaryAndByIdentityInAnIdentityDictionary)
     bool equalKeyFinds;
   };
   Case cases[] = {{"Dictionary", dict(), true},
-                  {"IdentityDictionary", Ref<Dictionary>(idDict().get()), false}};
+                  {"IdentityDictionary", Ref<Dictionary>(idDict()), false}};
   for (Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto k = num(5), sameValue = num(5), v = num(1);
@@ -122,7 +124,7 @@ TEST(Dictionary, ANullValueIsStoredButCountsAsAbsent) {
 }
 
 TEST(Dictionary, NullKeysAreRefusedWithoutTouchingTheTree) {
-  for (Ref<Dictionary> d : {dict(), Ref<Dictionary>(idDict().get())}) {
+  for (Ref<Dictionary> d : {dict(), Ref<Dictionary>(idDict())}) {
     auto v = num(1), k = num(2);
     fill(d.get(), {{2, 20}});
     auto keyless = Ref<Association>::adopt(Association::create(nullptr, v.get()));
@@ -355,7 +357,7 @@ TEST(Dictionary, CopyFromItselfEmptiesTheReceiver) {
 TEST(Dictionary, AssignmentCopiesAndKeepsTheReceiversCount) {
   auto d1 = dict(), d2 = dict();
   fill(d1.get(), {{1, 10}});
-  auto extra = Ref<Dictionary>(d2.get());  // count 2
+  auto extra = Ref<Dictionary>::retain(d2.get());  // count 2
   *d2 = *d1;
   EXPECT_EQ(entries(d2.get()), (Pairs{{1, 10}}));
   EXPECT_EQ(refCountOf(d2.get()), 2);
@@ -377,8 +379,8 @@ TEST(IdentityDictionary, CopiesKeepTheIdentityKeyCompare) {
 
   using Make = std::function<Ref<Dictionary>()>;
   const std::pair<const char*, Make> makers[] = {
-      {"copyFrom", [&] { auto c = idDict(); EXPECT_EQ(c->copyFrom(src.get()), src.get()); return Ref<Dictionary>(c.get()); }},
-      {"deepCopyFrom", [&] { auto c = idDict(); EXPECT_EQ(c->deepCopyFrom(src.get()), src.get()); return Ref<Dictionary>(c.get()); }},
+      {"copyFrom", [&] { auto c = idDict(); EXPECT_EQ(c->copyFrom(src.get()), src.get()); return Ref<Dictionary>(c); }},
+      {"deepCopyFrom", [&] { auto c = idDict(); EXPECT_EQ(c->deepCopyFrom(src.get()), src.get()); return Ref<Dictionary>(c); }},
       {"copyObject", [&] { return Ref<Dictionary>::adopt(static_cast<Dictionary*>(src->copyObject())); }},
       {"deepCopy", [&] { return Ref<Dictionary>::adopt(static_cast<Dictionary*>(src->deepCopy())); }},
   };
@@ -476,7 +478,7 @@ TEST(Dictionary, WithoutATreeEveryOperationAnswersEmpty) {
          return d;
        }},
       {"cleared identity", [] {
-         Ref<Dictionary> d(idDict().get());
+         Ref<Dictionary> d = idDict();
          d->clear(1);
          return d;
        }},
@@ -535,7 +537,7 @@ TEST(Dictionary, DataInitPassesCreationFailuresOn) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto k = num(1), v = num(2);
-    Ref<Dictionary> d = c.identity ? Ref<Dictionary>(idDict().get()) : dict();
+    Ref<Dictionary> d = c.identity ? Ref<Dictionary>(idDict()) : dict();
     d->atPut(k.get(), v.get());
     vexbaseFailCreateAt(c.failAt, false);
     try {
