@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "vexbase_testing.h"
+
 using vexbase::Ref;
 using vexbase::refCountOf;
 

@@ -1,4 +1,5 @@
 // The Collection protocol on the smallest concrete collection (TestBag).
+#include "vexbase_testing.h"
 #include "testbag.h"
 #include "../object/slot_testing.h"
 

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "vexbase_testing.h"
+
 using vexbase::Ref;
 using vexbase::refCountOf;
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "vexbase_testing.h"
 #include "btree_testing.h"
 
 using btreetest::TreePeek;

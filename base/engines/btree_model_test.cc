@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "vexbase_testing.h"
 #include "btree_testing.h"
 
 using btreetest::avlError;

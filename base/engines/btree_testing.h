@@ -7,6 +7,8 @@
 
 #include <vexbase/btree.h>
 
+#include "vexbase_testing.h"
+
 namespace btreetest {
 
 /// Reads the protected links and balance of a node.

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "vexbase_testing.h"
 #include "btree_testing.h"
 
 using vexbase::refCountOf;

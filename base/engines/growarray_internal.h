@@ -2,6 +2,20 @@
 #pragma once
 
 #include <vexbase/object.h>
+#include <vexbase/orderedcollection.h>
+
+#include "vexbase_testing.h"
+
+// The exact-class tests compare class records, so the public headers need
+// no run-time type information.
+template <>
+inline bool GrowArray::isExactly<GrowArray>() const {
+  return GetRuntimeClass() == &GrowArray::classGrowArray;
+}
+template <>
+inline bool GrowArray::isExactly<OrderedCollection>() const {
+  return GetRuntimeClass() == &OrderedCollection::classOrderedCollection;
+}
 
 namespace vexbase::detail {
 

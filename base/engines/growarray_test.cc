@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "vexbase_testing.h"
 #include "growarray_testing.h"
 
 using P = GrowArrayProbe;

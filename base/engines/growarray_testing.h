@@ -9,33 +9,63 @@
 #include <string>
 #include <vector>
 
+#include "vexbase_testing.h"
+
+// Reaches the protected members of the arrays as pointers to members named
+// through derived classes, so the library's headers need no friend for it.
+struct GrowArrayPeek : GrowArray {
+  static auto blockSizeOf() { return &GrowArrayPeek::blockSize; }
+  static auto countOf() { return &GrowArrayPeek::count; }
+  static auto curBlockOf() { return &GrowArrayPeek::curBlock; }
+  static auto curIndexOf() { return &GrowArrayPeek::curIndex; }
+  static auto firstBlockOf() { return &GrowArrayPeek::firstBlock; }
+  static auto lastBlockOf() { return &GrowArrayPeek::lastBlock; }
+  static auto atEndOf() { return &GrowArrayPeek::atEnd; }
+  static auto getOf() { return &GrowArrayPeek::get; }
+  static auto getNextOf() { return &GrowArrayPeek::getNext; }
+  static auto getPrevOf() { return &GrowArrayPeek::getPrev; }
+  static auto positionAtOf() { return &GrowArrayPeek::positionAt; }
+  static auto positionAtFirstOf() { return &GrowArrayPeek::positionAtFirst; }
+  static auto positionAtIndexOf() { return &GrowArrayPeek::positionAtIndex; }
+  static auto positionAtLastOf() { return &GrowArrayPeek::positionAtLast; }
+  static auto positionAtNextOf() { return &GrowArrayPeek::positionAtNext; }
+  static auto positionAtPrevOf() { return &GrowArrayPeek::positionAtPrev; }
+  static auto putNextOf() { return &GrowArrayPeek::putNext; }
+  static auto putPrevOf() { return &GrowArrayPeek::putPrev; }
+};
+struct OrderedPeek : OrderedCollection {
+  static auto firstIndexOf() { return &OrderedPeek::firstIndex; }
+};
+
 class GrowArrayProbe {
+  using Peek = GrowArrayPeek;
+
 public:
-  static GrowArrayNode* firstBlock(const GrowArray* a) { return a->firstBlock; }
-  static GrowArrayNode* lastBlock(const GrowArray* a) { return a->lastBlock; }
-  static GrowArrayNode* curBlock(const GrowArray* a) { return a->curBlock; }
-  static long curIndex(const GrowArray* a) { return a->curIndex; }
-  static long blockSize(const GrowArray* a) { return a->blockSize; }
-  static long firstIndex(const OrderedCollection* o) { return o->firstIndex; }
+  static GrowArrayNode* firstBlock(const GrowArray* a) { return (a->*Peek::firstBlockOf()); }
+  static GrowArrayNode* lastBlock(const GrowArray* a) { return (a->*Peek::lastBlockOf()); }
+  static GrowArrayNode* curBlock(const GrowArray* a) { return (a->*Peek::curBlockOf()); }
+  static long curIndex(const GrowArray* a) { return (a->*Peek::curIndexOf()); }
+  static long blockSize(const GrowArray* a) { return (a->*Peek::blockSizeOf()); }
+  static long firstIndex(const OrderedCollection* o) { return (o->*OrderedPeek::firstIndexOf()); }
 
   // Protected operations, called through the virtual table as the library does.
-  static IObject* get(GrowArray* a) { return a->get(); }
-  static IObject* getNext(GrowArray* a) { return a->getNext(); }
-  static IObject* getPrev(GrowArray* a) { return a->getPrev(); }
-  static IObject* putNext(GrowArray* a, IObject* o) { return a->putNext(o); }
-  static IObject* putPrev(GrowArray* a, IObject* o) { return a->putPrev(o); }
-  static int positionAt(GrowArray* a, const IObject* o) { return a->positionAt(o); }
-  static int positionAtFirst(GrowArray* a) { return a->positionAtFirst(); }
-  static int positionAtLast(GrowArray* a) { return a->positionAtLast(); }
-  static int positionAtIndex(GrowArray* a, long i) { return a->positionAtIndex(i); }
-  static int positionAtNext(GrowArray* a) { return a->positionAtNext(); }
-  static int positionAtPrev(GrowArray* a) { return a->positionAtPrev(); }
-  static int atEnd(const GrowArray* a) { return a->atEnd(); }
+  static IObject* get(GrowArray* a) { return (a->*Peek::getOf())(); }
+  static IObject* getNext(GrowArray* a) { return (a->*Peek::getNextOf())(); }
+  static IObject* getPrev(GrowArray* a) { return (a->*Peek::getPrevOf())(); }
+  static IObject* putNext(GrowArray* a, IObject* o) { return (a->*Peek::putNextOf())(o); }
+  static IObject* putPrev(GrowArray* a, IObject* o) { return (a->*Peek::putPrevOf())(o); }
+  static int positionAt(GrowArray* a, const IObject* o) { return (a->*Peek::positionAtOf())(o); }
+  static int positionAtFirst(GrowArray* a) { return (a->*Peek::positionAtFirstOf())(); }
+  static int positionAtLast(GrowArray* a) { return (a->*Peek::positionAtLastOf())(); }
+  static int positionAtIndex(GrowArray* a, long i) { return (a->*Peek::positionAtIndexOf())(i); }
+  static int positionAtNext(GrowArray* a) { return (a->*Peek::positionAtNextOf())(); }
+  static int positionAtPrev(GrowArray* a) { return (a->*Peek::positionAtPrevOf())(); }
+  static int atEnd(const GrowArray* a) { return (a->*Peek::atEndOf())(); }
 
   /// The elements block by block, front to back.
   static std::vector<std::vector<IObject*>> blocks(const GrowArray* a) {
     std::vector<std::vector<IObject*>> out;
-    for (GrowArrayNode* b = a->firstBlock; b; b = b->next)
+    for (GrowArrayNode* b = (a->*Peek::firstBlockOf()); b; b = b->next)
       out.emplace_back(b->slots, b->slots + b->used);
     return out;
   }
@@ -77,12 +107,12 @@ public:
   /// The element index the cursor names; -1 when reset, -2 when the cursor
   /// block is not in the chain.
   static long cursorPosition(const GrowArray* a) {
-    if (a->curIndex == -1 && a->curBlock == a->firstBlock)
+    if ((a->*Peek::curIndexOf()) == -1 && (a->*Peek::curBlockOf()) == (a->*Peek::firstBlockOf()))
       return -1;
     long before = 0;
-    for (GrowArrayNode* b = a->firstBlock; b; b = b->next) {
-      if (b == a->curBlock)
-        return before + a->curIndex;
+    for (GrowArrayNode* b = (a->*Peek::firstBlockOf()); b; b = b->next) {
+      if (b == (a->*Peek::curBlockOf()))
+        return before + (a->*Peek::curIndexOf());
       before += b->used;
     }
     return -2;
@@ -93,18 +123,18 @@ public:
   /// without it, the ordered collection's rules apply. \p blockless allows
   /// the state left by a direct clear (no block, no element).
   static std::string check(const GrowArray* a, bool packed, bool blockless = false) {
-    if (!a->firstBlock) {
-      if (blockless && !a->lastBlock && !a->curBlock && a->count == 0 && a->curIndex == -1)
+    if (!(a->*Peek::firstBlockOf())) {
+      if (blockless && !(a->*Peek::lastBlockOf()) && !(a->*Peek::curBlockOf()) && (a->*Peek::countOf()) == 0 && (a->*Peek::curIndexOf()) == -1)
         return {};
       return "no block";
     }
-    if (a->firstBlock->prev)
+    if ((a->*Peek::firstBlockOf())->prev)
       return "first block has a previous block";
     long total = 0;
     long n = 0;
     bool cursorSeen = false;
-    for (GrowArrayNode* b = a->firstBlock; b; b = b->next, ++n) {
-      if (b->capacity != a->blockSize)
+    for (GrowArrayNode* b = (a->*Peek::firstBlockOf()); b; b = b->next, ++n) {
+      if (b->capacity != (a->*Peek::blockSizeOf()))
         return "block " + std::to_string(n) + " has capacity " + std::to_string(b->capacity);
       if (b->used < 0 || b->used > b->capacity)
         return "block " + std::to_string(n) + " used out of range";
@@ -113,23 +143,23 @@ public:
           return "block " + std::to_string(n) + " keeps an element past used";
       if (b->next && b->next->prev != b)
         return "broken back link after block " + std::to_string(n);
-      if (!b->next && b != a->lastBlock)
+      if (!b->next && b != (a->*Peek::lastBlockOf()))
         return "chain does not end at lastBlock";
       if (packed && b->next && b->used != b->capacity)
         return "block " + std::to_string(n) + " is not full";
-      if (!packed && b->used == 0 && (a->count != 0 || b != a->firstBlock || b->next))
+      if (!packed && b->used == 0 && ((a->*Peek::countOf()) != 0 || b != (a->*Peek::firstBlockOf()) || b->next))
         return "empty block " + std::to_string(n);
-      if (b == a->curBlock)
+      if (b == (a->*Peek::curBlockOf()))
         cursorSeen = true;
       total += b->used;
     }
-    if (total != a->count)
-      return "count " + std::to_string(a->count) + " but blocks hold " + std::to_string(total);
+    if (total != (a->*Peek::countOf()))
+      return "count " + std::to_string((a->*Peek::countOf())) + " but blocks hold " + std::to_string(total);
     if (!cursorSeen)
       return "cursor block outside the chain";
-    const bool reset = a->curIndex == -1 && a->curBlock == a->firstBlock;
-    if (!reset && (a->curIndex < 0 || a->curIndex >= a->curBlock->used))
-      return "cursor index " + std::to_string(a->curIndex) + " names no element";
+    const bool reset = (a->*Peek::curIndexOf()) == -1 && (a->*Peek::curBlockOf()) == (a->*Peek::firstBlockOf());
+    if (!reset && ((a->*Peek::curIndexOf()) < 0 || (a->*Peek::curIndexOf()) >= (a->*Peek::curBlockOf())->used))
+      return "cursor index " + std::to_string((a->*Peek::curIndexOf())) + " names no element";
     return {};
   }
 };
@@ -152,6 +182,7 @@ struct IntegerPool {
   std::vector<Integer*> items;
 };
 
+#if defined(VEXBASE_TEST_HOOKS)
 /// One step of an allocation-failure sweep: the nth counted allocation
 /// fails (once, or from then on when sticky).
 class FailurePoint {
@@ -201,5 +232,6 @@ void forEachAllocationFailure(Run run) {
     }
   }
 }
+#endif
 
 }  // namespace vexbase::testing

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "vexbase_testing.h"
 #include "growarray_testing.h"
 
 using P = GrowArrayProbe;

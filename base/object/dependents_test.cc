@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include "vexbase_testing.h"
+
 namespace {
 
 // An application class that records the notifications it receives.

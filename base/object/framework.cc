@@ -8,11 +8,14 @@
 #include <new>
 #include <stdexcept>
 
+#include "vexbase_testing.h"
+
 namespace {
 
 // Head of the list of run-time classes (records are chained through nextClass).
 CRuntimeClass* g_firstClass = nullptr;
 
+#if defined(VEXBASE_TEST_HOOKS)
 // One allocation counter of the test hook.
 struct FailPoint {
   unsigned long count = 0;
@@ -35,10 +38,15 @@ struct FailPoint {
 FailPoint g_createFail;
 FailPoint g_stringFail;
 
+bool stringAllocFails() { return g_stringFail.fails(); }
+#else
+bool stringAllocFails() { return false; }
+#endif
+
 // Runs a string operation; memory exhaustion becomes the framework exception.
 template <class F>
 void guarded(F&& op) {
-  if (g_stringFail.fails())
+  if (stringAllocFails())
     throw CException::memoryException();
   try {
     op();
@@ -51,10 +59,12 @@ void guarded(F&& op) {
 
 }  // namespace
 
+#if defined(VEXBASE_TEST_HOOKS)
 void vexbaseFailCreateAt(unsigned long nth, bool sticky) { g_createFail.arm(nth, sticky); }
 unsigned long vexbaseCreateCount() { return g_createFail.count; }
 bool vexbaseTestAllocFails() { return g_createFail.fails(); }
 void vexbaseFailStringAt(unsigned long nth, bool sticky) { g_stringFail.arm(nth, sticky); }
+#endif
 
 // --- CRuntimeClass --------------------------------------------------------
 

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "vexbase_testing.h"
+
 namespace {
 
 TEST(RuntimeClassTest, KindOfWalksTheBaseChain) {

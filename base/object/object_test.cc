@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "vexbase_testing.h"
 #include "slot_testing.h"
 
 // An application class whose dataInit makes a part and can fail doing so.

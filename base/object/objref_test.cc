@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "vexbase_testing.h"
+
 namespace {
 
 // A library-style class that exposes the protected count operations and

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "vexbase_testing.h"
+
 namespace {
 
 short refs(const ObjRef* o) { return vexbase::refCountOf(o); }

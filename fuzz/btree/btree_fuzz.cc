@@ -11,6 +11,7 @@
 #include <set>
 #include <vector>
 
+#include "vexbase_testing.h"
 #include "btree_testing.h"
 
 namespace {

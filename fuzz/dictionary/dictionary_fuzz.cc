@@ -15,6 +15,8 @@
 #include <map>
 #include <vector>
 
+#include "vexbase_testing.h"
+
 using vexbase::Ref;
 using vexbase::refCountOf;
 

@@ -14,6 +14,7 @@
 #include <deque>
 #include <vector>
 
+#include "vexbase_testing.h"
 #include "growarray_testing.h"
 
 namespace {

@@ -4,12 +4,6 @@
 
 #include <vexbase/indexedcollection.h>
 
-#include <typeinfo>
-
-/// Test and fuzz aid: programs that check the block chain define this class
-/// to read the arrays' internals. The library never defines it.
-class GrowArrayProbe;
-
 /// One block of a growable array: `capacity` slots of which the first `used`
 /// hold the elements, each non-null slot one reference.
 class VEXBASE_API GrowArrayNode : public IObject {
@@ -140,7 +134,6 @@ private:
 /// every operation, const ones included, so one array serves one thread.
 class VEXBASE_API GrowArray : public IndexedCollection {
   VEXBASE_DECLARE_CLASS(GrowArray)
-  friend class GrowArrayProbe;
 
   /// A new array whose blocks hold \p n elements. Throws badSize when
   /// \p n < 1 (before creating anything), createFailed when allocation fails.
@@ -289,13 +282,12 @@ protected:
   GrowArrayNode* firstBlock = nullptr;
   GrowArrayNode* lastBlock = nullptr;
 
-  /// True when the receiver's dynamic class is exactly \p T: its cursor
-  /// moves are then the library's own and may be called directly. A
-  /// subclass never matches, so it keeps every virtual call.
+  /// True when the receiver's class record is \p T's: its cursor moves are
+  /// then the library's own and may be called directly. A subclass (which
+  /// declares its own class) never matches, so it keeps every virtual call.
+  /// Defined inside the library for GrowArray and OrderedCollection.
   template <class T>
-  bool isExactly() const {
-    return &typeid(*this) == &typeid(T);
-  }
+  bool isExactly() const;
   /// The growable array's atEnd, called directly.
   int atLastElement() const {
     return count == 0 || (curBlock == lastBlock && curIndex == lastBlock->used - 1) ? 1 : 0;

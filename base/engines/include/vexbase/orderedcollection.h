@@ -10,7 +10,6 @@
 /// empty is unlinked; blocks are never split or merged.
 class VEXBASE_API OrderedCollection : public GrowArray {
   VEXBASE_DECLARE_CLASS(OrderedCollection)
-  friend class GrowArrayProbe;
   friend class GrowArray;  // steps an exact ordered collection directly
 
   /// A new collection whose blocks hold \p n elements. Throws badSize when

@@ -191,8 +191,9 @@ protected:
   IObject& operator=(const IObject&) = default;
   ~IObject() override;
 
-  /// Creation protocol steps 2 to 4 for a class's create: create-object of
-  /// \p c (null: throws createFailed), count := 1, dataInit().
+  /// The common start of every create: makes an object of class \p c through
+  /// its record (throws createFailed when none can be made), gives it its
+  /// first reference (count 1) and runs its dataInit().
   static IObject* newObject(CRuntimeClass* c);
 
   /// Registry: model -> dependents, dependent -> models (IPointer keys).
@@ -207,27 +208,3 @@ private:
   void releaseHelper2(Dictionary* d) const;
   static void releaseAllDependencies();
 };
-
-// Allocation-failure test hook. Every create-object of a class record counts
-// one allocation, and so does any other allocation of the library that asks
-// vexbaseTestAllocFails() first.
-
-/// From now on, the \p nth allocation fails (and, when \p sticky, every later
-/// one too); the count restarts at 0. \p nth = 0 disarms the hook.
-VEXBASE_API void vexbaseFailCreateAt(unsigned long nth, bool sticky);
-/// Allocations counted since the last vexbaseFailCreateAt.
-VEXBASE_API unsigned long vexbaseCreateCount();
-/// Counts one allocation; true when that allocation must fail.
-VEXBASE_API bool vexbaseTestAllocFails();
-/// The same hook for the allocations of CString operations.
-VEXBASE_API void vexbaseFailStringAt(unsigned long nth, bool sticky);
-
-namespace vexbase {
-namespace detail {
-struct RefPeek : ObjRef {
-  static short of(const ObjRef* o) { return (o->*(&RefPeek::nrefs))(); }
-};
-}  // namespace detail
-/// Test aid: the reference count of \p o.
-inline short refCountOf(const ObjRef* o) { return detail::RefPeek::of(o); }
-}  // namespace vexbase
