@@ -10,6 +10,10 @@
 #include <vexbase/export.h>
 #include <vexbase/object.h>
 
+#include <exception>
+#include <type_traits>
+#include <utility>
+
 class GrowArray;
 class OrderedCollection;
 
@@ -94,3 +98,56 @@ public:
 protected:
   Collection();
 };
+
+namespace vexbase {
+namespace detail {
+
+// What forEach hands eachDo as its data: the callable and an exception it
+// threw, which must not unwind through the library's walk.
+template <class F>
+struct ForEachContext {
+  F& fn;
+  const Collection& self;
+  std::exception_ptr error;
+};
+
+template <class F>
+IObject* forEachResult(F& fn, IObject* e, std::true_type /*returns void*/) {
+  fn(e);
+  return nullptr;
+}
+template <class F>
+IObject* forEachResult(F& fn, IObject* e, std::false_type) {
+  return fn(e);
+}
+
+template <class F>
+IObject* forEachStep(IObject* e, void* data) {
+  auto& ctx = *static_cast<ForEachContext<F>*>(data);
+  try {
+    return forEachResult(ctx.fn, e, std::is_void<decltype(ctx.fn(e))>());
+  } catch (...) {
+    // Stop the walk with a non-null result; forEach rethrows once eachDo
+    // has returned.
+    ctx.error = std::current_exception();
+    return const_cast<Collection*>(&ctx.self);
+  }
+}
+
+}  // namespace detail
+
+/// Calls \p fn(element) for each element of \p c in its eachDo order (any
+/// callable, a capturing lambda too). A \p fn returning void sees every
+/// element; one returning an object pointer stops the walk at its first
+/// non-null result, which forEach returns (null otherwise). An exception
+/// from \p fn ends the walk and passes on to the caller of forEach.
+template <class F>
+IObject* forEach(const Collection& c, F&& fn) {
+  detail::ForEachContext<typename std::remove_reference<F>::type> ctx{fn, c, nullptr};
+  IObject* r = c.eachDo(&detail::forEachStep<typename std::remove_reference<F>::type>, &ctx);
+  if (ctx.error)
+    std::rethrow_exception(ctx.error);
+  return r;
+}
+
+}  // namespace vexbase

@@ -6,9 +6,12 @@
 #pragma once
 
 #include <vexbase/abset.h>
+#include <vexbase/btree.h>
+#include <vexbase/values.h>
 
-class Association;
-class Btree;
+#include <cstddef>
+#include <iterator>
+
 class GrowArray;
 
 class VEXBASE_API Dictionary : public AbSet {
@@ -75,6 +78,45 @@ public:
   /// Takes out the entry for `key` and hands its association, with the
   /// tree's reference, to the caller; null when absent.
   Association* removeKey(const IObject* key);
+
+  /// Forward iterator over the associations in key order. It never
+  /// touches the tree's walk state; it stays valid until the dictionary
+  /// changes.
+  class const_iterator {
+  public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = Association*;
+    using difference_type = std::ptrdiff_t;
+    using pointer = void;
+    using reference = Association*;
+
+    const_iterator() = default;
+    Association* operator*() const { return static_cast<Association*>(*m_at); }
+    const_iterator& operator++() {
+      ++m_at;
+      return *this;
+    }
+    const_iterator operator++(int) {
+      const_iterator before = *this;
+      ++m_at;
+      return before;
+    }
+    friend bool operator==(const const_iterator& a, const const_iterator& b) { return a.m_at == b.m_at; }
+    friend bool operator!=(const const_iterator& a, const const_iterator& b) { return !(a == b); }
+
+  private:
+    friend class Dictionary;
+    explicit const_iterator(Btree::const_iterator at) : m_at(at) {}
+    Btree::const_iterator m_at;
+  };
+  using iterator = const_iterator;
+
+  /// The association of the smallest key (range-for and standard algorithms).
+  const_iterator begin() const {
+    const Btree* t = static_cast<const Btree*>(getContents());
+    return const_iterator(t ? t->begin() : Btree::const_iterator());
+  }
+  const_iterator end() const { return const_iterator(); }
 
   Dictionary& operator=(const Dictionary& src);
 

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <vexbase/abset.h>
+#include <vexbase/dictionary.h>
 
-class IdentityDictionary;
+#include <cstddef>
+#include <iterator>
 
 class VEXBASE_API Set : public AbSet {
   VEXBASE_DECLARE_CLASS(Set)
@@ -34,6 +36,45 @@ public:
   Collection* removeAll(const Collection* c) override;
   /// Number of elements.
   long size() const override;
+
+  /// Forward iterator over the elements in ascending address order (the
+  /// order of eachDo). It never touches the walk state of the set's tree;
+  /// it stays valid until the set changes.
+  class const_iterator {
+  public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = IObject*;
+    using difference_type = std::ptrdiff_t;
+    using pointer = void;
+    using reference = IObject*;
+
+    const_iterator() = default;
+    IObject* operator*() const { return (*m_at)->key(); }
+    const_iterator& operator++() {
+      ++m_at;
+      return *this;
+    }
+    const_iterator operator++(int) {
+      const_iterator before = *this;
+      ++m_at;
+      return before;
+    }
+    friend bool operator==(const const_iterator& a, const const_iterator& b) { return a.m_at == b.m_at; }
+    friend bool operator!=(const const_iterator& a, const const_iterator& b) { return !(a == b); }
+
+  private:
+    friend class Set;
+    explicit const_iterator(Dictionary::const_iterator at) : m_at(at) {}
+    Dictionary::const_iterator m_at;
+  };
+  using iterator = const_iterator;
+
+  /// The element of the lowest address (range-for and standard algorithms).
+  const_iterator begin() const {
+    const Dictionary* d = static_cast<const Dictionary*>(getContents());
+    return const_iterator(d ? d->begin() : Dictionary::const_iterator());
+  }
+  const_iterator end() const { return const_iterator(); }
 
 protected:
   Set();

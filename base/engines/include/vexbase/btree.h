@@ -7,6 +7,9 @@
 #include <vexbase/export.h>
 #include <vexbase/object.h>
 
+#include <cstddef>
+#include <iterator>
+
 class Btree;
 class BtreeNode;
 class BtreeInternals;
@@ -120,6 +123,55 @@ class VEXBASE_API Btree : public AbSet {
   /// an element copy fails; the copies made so far stay.
   const IObject* deepCopyFrom(const IObject* src) override;
 
+  /// Forward iterator over the elements in ascending order (the in-order
+  /// walk). It keeps its own path through the tree and never touches the
+  /// tree's walk state; it stays valid until the tree changes.
+  class const_iterator {
+  public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = IObject*;
+    using difference_type = std::ptrdiff_t;
+    using pointer = IObject* const*;
+    using reference = IObject* const&;
+
+    const_iterator() = default;
+    reference operator*() const { return elementOf(m_path[m_depth - 1]); }
+    pointer operator->() const { return &**this; }
+    const_iterator& operator++() {
+      const BtreeNode* n = m_path[--m_depth];
+      descendLeft(rightOf(n));
+      return *this;
+    }
+    const_iterator operator++(int) {
+      const_iterator before = *this;
+      ++*this;
+      return before;
+    }
+    friend bool operator==(const const_iterator& a, const const_iterator& b) {
+      return a.m_depth == b.m_depth && (a.m_depth == 0 || a.m_path[a.m_depth - 1] == b.m_path[b.m_depth - 1]);
+    }
+    friend bool operator!=(const const_iterator& a, const const_iterator& b) { return !(a == b); }
+
+  private:
+    friend class Btree;
+    explicit const_iterator(const BtreeNode* root) { descendLeft(root); }
+    // The path to the smallest element of the subtree \p n.
+    void descendLeft(const BtreeNode* n) {
+      for (; n && m_depth < maxDepth; n = leftOf(n))
+        m_path[m_depth++] = n;
+    }
+
+    // An AVL tree of this height has more nodes than any memory can hold.
+    static constexpr int maxDepth = 64;
+    const BtreeNode* m_path[maxDepth] = {};
+    int m_depth = 0;
+  };
+  using iterator = const_iterator;
+
+  /// The smallest element (range-for and standard algorithms).
+  const_iterator begin() const { return const_iterator(root); }
+  const_iterator end() const { return const_iterator(); }
+
   /// Virtual copyFrom of `src`; the reference count stays.
   Btree& operator=(const Btree& src);
   Btree(const Btree&) = delete;
@@ -175,6 +227,11 @@ class VEXBASE_API Btree : public AbSet {
  private:
   friend class BtreeWalker;
   friend class BtreeInternals;
+
+  // Node links for the iterator (a friend of the nodes as the tree is).
+  static IObject* const& elementOf(const BtreeNode* n) { return n->obj; }
+  static const BtreeNode* leftOf(const BtreeNode* n) { return n->left; }
+  static const BtreeNode* rightOf(const BtreeNode* n) { return n->right; }
 
   mutable BalanceData balanceData;
   mutable ChangeData changeData;

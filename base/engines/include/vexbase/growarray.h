@@ -4,6 +4,9 @@
 
 #include <vexbase/indexedcollection.h>
 
+#include <cstddef>
+#include <iterator>
+
 /// One block of a growable array: `capacity` slots of which the first `used`
 /// hold the elements, each non-null slot one reference.
 class VEXBASE_API GrowArrayNode : public IObject {
@@ -200,6 +203,56 @@ class VEXBASE_API GrowArray : public IndexedCollection {
     curIndex = -1;
     curBlock = firstBlock;
   }
+
+  /// Forward iterator over the elements in index order. It reads the
+  /// blocks directly and never moves the cursor; it stays valid until an
+  /// element is inserted or removed.
+  class const_iterator {
+  public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = IObject*;
+    using difference_type = std::ptrdiff_t;
+    using pointer = IObject* const*;
+    using reference = IObject* const&;
+
+    const_iterator() = default;
+    reference operator*() const { return m_block->slots[m_index]; }
+    pointer operator->() const { return &m_block->slots[m_index]; }
+    const_iterator& operator++() {
+      ++m_index;
+      skipUsed();
+      return *this;
+    }
+    const_iterator operator++(int) {
+      const_iterator before = *this;
+      ++*this;
+      return before;
+    }
+    friend bool operator==(const const_iterator& a, const const_iterator& b) {
+      return a.m_block == b.m_block && a.m_index == b.m_index;
+    }
+    friend bool operator!=(const const_iterator& a, const const_iterator& b) { return !(a == b); }
+
+  private:
+    friend class GrowArray;
+    explicit const_iterator(const GrowArrayNode* block) : m_block(block) { skipUsed(); }
+    // Past the last element of a block, on to the first of the next one that
+    // has any; past the last block, the end (a null block).
+    void skipUsed() {
+      while (m_block && m_index >= m_block->used) {
+        m_block = m_block->next;
+        m_index = 0;
+      }
+    }
+
+    const GrowArrayNode* m_block = nullptr;
+    long m_index = 0;
+  };
+  using iterator = const_iterator;
+
+  /// The first element in index order (range-for and standard algorithms).
+  const_iterator begin() const { return const_iterator(count > 0 ? firstBlock : nullptr); }
+  const_iterator end() const { return const_iterator(); }
 
   /// copyFrom(&other); the reference count does not change.
   GrowArray& operator=(const GrowArray& other);
