@@ -38,10 +38,12 @@ public:
   // Virtual operations, in slot order after IObject's.
 
   /// Adds `obj`; the collection holds its own reference. Returns `obj`.
+  /// The library's collections throw createFailed when the room for it
+  /// cannot be made.
   virtual IObject* add(IObject* obj) = 0;
   /// Adds every element of `src` with this collection's add; returns `src`
   /// (null for a null `src`). A collection adding itself adds each of the
-  /// elements it had once.
+  /// elements it had once. Throws what add throws.
   virtual Collection* addAll(const Collection* src);
   /// Calls `fn(element, data)` in the collection's own order; stops at and
   /// returns the first non-null result, else null. This version visits nothing.
@@ -63,6 +65,9 @@ public:
   int notEmpty() const;
 
   /// New OrderedCollection (owned by the caller) of the elements passing `fn`.
+  /// This and the other operations that build a new collection (reject,
+  /// collect, asArray, asOrderedCollection) throw createFailed when it cannot
+  /// be made; the ...Into forms throw what the target's add throws.
   Collection* select(TestFunc fn, void* data) const;
   /// New OrderedCollection of the elements for which `fn` is 0.
   Collection* reject(TestFunc fn, void* data) const;

@@ -28,13 +28,16 @@ public:
   /// Drops the tree; with a non-zero `flag` also AbSet's clear.
   void clear(int flag) override;
   /// Shares `src`'s associations in a new tree; null when `src` is not a
-  /// dictionary of the receiver's class (or derived) or has no tree.
+  /// dictionary of the receiver's class (or derived) or has no tree. Throws
+  /// createFailed when the tree or a node cannot be made.
   const IObject* copyFrom(const IObject* src) override;
-  /// Copies each association of `src` (keys and values stay shared).
+  /// Copies each association of `src` (keys and values stay shared); throws
+  /// createFailed when a copy or a node cannot be made.
   const IObject* deepCopyFrom(const IObject* src) override;
 
   /// Stores `obj` when its class is exactly Association and its key is not
-  /// null; returns `obj`, or null when nothing could be stored.
+  /// null; returns `obj`, or null when nothing could be stored. Throws
+  /// createFailed when the tree's node cannot be made.
   IObject* add(IObject* obj) override;
   /// Values in key order.
   IObject* eachDo(DoFunc fn, void* data) const override;
@@ -58,7 +61,8 @@ public:
   /// Stores `value` under `key`: an existing entry keeps its key object and
   /// gets the new value; otherwise a new association is added. Returns
   /// `value`, or null when nothing could be stored (a null key, no tree, or
-  /// a new key while a walk of this dictionary runs).
+  /// a new key while a walk of this dictionary runs). Throws createFailed
+  /// when the new association or its node cannot be made.
   IObject* atPut(const IObject* key, IObject* value);
   /// 1 when atGet(key) is not null.
   int includesKey(const IObject* key) const;
@@ -70,7 +74,8 @@ public:
   /// Walks the associations in key order, stop rule of eachDo.
   IObject* assocDo(DoFunc fn, void* data) const;
 
-  /// New GrowArray (owned by the caller) of the keys in key order.
+  /// New GrowArray (owned by the caller) of the keys in key order; throws
+  /// createFailed when it cannot be made.
   GrowArray* keys() const;
   /// The tree itself with one more reference, which the caller drops;
   /// null when there is no tree.

@@ -12,8 +12,8 @@ class VEXBASE_API Set : public AbSet {
   VEXBASE_DECLARE_CLASS(Set)
 
 public:
-  /// A new, empty set owned by the caller; null when its dictionary could
-  /// not be made.
+  /// A new, empty set owned by the caller; throws createFailed when it or
+  /// its dictionary cannot be made.
   static Set* create();
 
   /// Returns 1; the dictionary is made by create.
@@ -22,7 +22,8 @@ public:
   void clear(int flag) override;
 
   /// Adds `obj` unless this very object is already an element; returns
-  /// `obj` (null when the set has no dictionary).
+  /// `obj` (null when the set has no dictionary). Throws createFailed when
+  /// the entry for it cannot be made.
   IObject* add(IObject* obj) override;
   /// Elements in ascending address order, stop rule of eachDo.
   IObject* eachDo(DoFunc fn, void* data) const override;

@@ -35,6 +35,7 @@ class VEXBASE_API BtreeNode : public IObject {
 
  public:
   /// Makes a node holding `o` (one reference taken); null when `o` is null.
+  /// Throws createFailed when no object can be made.
   static BtreeNode* create(IObject* o);
 
   /// The element (borrowed).
@@ -81,6 +82,7 @@ class VEXBASE_API Btree : public AbSet {
 
  public:
   /// Makes an empty tree with no compare function.
+  /// Throws createFailed when no object can be made.
   static Btree* create();
 
   /// Installs `f` as the comparison; null restores the node comparison.
@@ -117,10 +119,12 @@ class VEXBASE_API Btree : public AbSet {
   int dataInit() override;
   /// Empties the tree and adds the elements of the tree `src` (shared) with
   /// this tree's comparison. Null, tree unchanged, unless `src` is of this
-  /// tree's class or one derived from it.
+  /// tree's class or one derived from it. Throws createFailed when a node
+  /// cannot be made.
   const IObject* copyFrom(const IObject* src) override;
   /// As copyFrom, but adds a copyObject of each element of `src`. Null when
-  /// an element copy fails; the copies made so far stay.
+  /// an element copy fails; the copies made so far stay. Throws createFailed
+  /// when a copy or a node cannot be made.
   const IObject* deepCopyFrom(const IObject* src) override;
 
   /// Forward iterator over the elements in ascending order (the in-order
@@ -249,6 +253,7 @@ class VEXBASE_API BtreeWalker : public IObject {
 
  public:
   /// Makes a walker calling `fn` (null: every visit is a no-op).
+  /// Throws createFailed when no object can be made.
   static BtreeWalker* create(DoFunc fn, BTWalkOrder walkOrder);
 
   /// Walks `tree` handing `fn` each element; returns the stopping result.
@@ -282,6 +287,7 @@ class VEXBASE_API IdentityBtreeNode : public BtreeNode {
   IdentityBtreeNode();
 
   /// Makes a node holding `o`; null when `o` is null.
+  /// Throws createFailed when no object can be made.
   static IdentityBtreeNode* create(IObject* o);
 
   /// Address order of this node's element against `other`'s element (when
@@ -298,6 +304,7 @@ class VEXBASE_API IdentityBtree : public Btree {
   IdentityBtree();
 
   /// Makes an empty identity tree.
+  /// Throws createFailed when no object can be made.
   static IdentityBtree* create();
 
   /// Virtual copyFrom of `src`.

@@ -142,7 +142,8 @@ class VEXBASE_API GrowArray : public IndexedCollection {
   /// \p n < 1 (before creating anything), createFailed when allocation fails.
   static GrowArray* create(long n);
   /// Drops any blocks, sets the block size to \p n and makes one empty
-  /// block. Returns 1, or 0 when the block cannot be made.
+  /// block. Returns 1. Throws badSize for \p n < 1 and createFailed when
+  /// the block cannot be made (the array then has no block).
   int initialize(long n);
 
   /// Releases every block (and element); the array has no block afterwards.
@@ -150,13 +151,16 @@ class VEXBASE_API GrowArray : public IndexedCollection {
   /// Empty contents and a reset cursor.
   int dataInit() override;
   /// Copies \p src (a GrowArray or derived) sharing its elements; adopts its
-  /// block size. Null when \p src is not compatible.
+  /// block size. Null when \p src is not compatible. Throws createFailed
+  /// when a block cannot be made.
   const IObject* copyFrom(const IObject* src) override;
   /// Like copyFrom, but each element is replaced by its copyObject(); null
-  /// when an element cannot be copied (the copies made so far stay).
+  /// when an element cannot be copied (the copies made so far stay). Throws
+  /// createFailed when a copy or a block cannot be made.
   const IObject* deepCopyFrom(const IObject* src) override;
 
-  /// Appends \p o (counted, null allowed); returns \p o.
+  /// Appends \p o (counted, null allowed); returns \p o. Throws createFailed,
+  /// the array unchanged, when a new block cannot be made.
   IObject* add(IObject* o) override;
   /// Calls \p fn for each element, first to last. The cursor is put back
   /// after each callback, so the callback may index or search this array.
@@ -172,6 +176,8 @@ class VEXBASE_API GrowArray : public IndexedCollection {
   long size() const override;
 
   IObject* atGet(long i) override;
+  /// Replaces element \p i (counted); null and no change out of range.
+  /// Makes nothing, so it never throws.
   IObject* atPut(long i, IObject* o) override;
   int checkIndex(long i) const override { return i >= 0 && i < count ? 1 : 0; }
   IObject* first() const override;

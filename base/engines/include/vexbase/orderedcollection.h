@@ -16,6 +16,9 @@ class VEXBASE_API OrderedCollection : public GrowArray {
   /// \p n < 1, createFailed when allocation fails.
   static OrderedCollection* create(long n);
 
+  // Every insertion below throws createFailed, the collection unchanged,
+  // when it needs a new block and none can be made.
+
   /// Inserts \p o before the first element; returns \p o.
   IObject* addFirst(IObject* o);
   /// Appends \p o; returns \p o.
@@ -52,7 +55,7 @@ class VEXBASE_API OrderedCollection : public GrowArray {
 
   /// A new collection (block size 16) sharing elements \p from to \p to
   /// inclusive; null when to < from or an index is out of range. The cursor
-  /// is put back.
+  /// is put back. Throws createFailed when the collection cannot be made.
   OrderedCollection* copyFromTo(long from, long to) const;
 
   /// As the growable array's, from another ordered collection only.

@@ -1,5 +1,20 @@
 // The object model of vexbase: reference counting (ObjRef), the root object
 // protocol (IObject), the class macros and the creation error type.
+//
+// Threads: the library has no locks. An object, and everything it holds, is
+// used by one thread at a time; nothing that is changed may be shared, and
+// that includes the counts (plain 16-bit values) of shared elements. Objects
+// that share nothing may be used in separate threads at once. The state
+// every thread shares is process-wide: the class records (registered once,
+// at load), the dependents registry (IObject::m_Dependents, m_DependsOn:
+// addDependent, changed, release and every object's last delRef use it) and
+// the nil singleton (made on first use). Keep dependents and the first
+// getNilObject to one thread, or serialise them.
+//
+// Errors: operations that make objects throw IObjectError by value when
+// memory runs out (each says so below); IObjectError is a plain enumeration,
+// not a std::exception, so catch it by name. CString operations throw
+// CException* instead.
 #pragma once
 
 #include <vexbase/export.h>
@@ -11,7 +26,8 @@
 class Dictionary;
 class IndexedCollection;
 
-/// Thrown by value when creation fails.
+/// Thrown by value when creation fails. Not derived from std::exception:
+/// catch (IObjectError e) or catch (...).
 enum IObjectError {
   createFailed = 0,  ///< a class record could not make the object
   badSize = 1,       ///< a size argument below 1
@@ -136,14 +152,17 @@ class VEXBASE_API IObject : public ObjRef {
   /// receiver's class or derived from it; otherwise null and no change.
   virtual const IObject* copyFrom(const IObject* src);
   /// A new object of the receiver's class, deep-copied from it (caller owns).
+  /// Throws createFailed when an object cannot be made.
   virtual IObject* deepCopy() const;
-  /// Like copyFrom, but held objects are replaced by copies of them.
+  /// Like copyFrom, but held objects are replaced by copies of them. In a
+  /// class that holds objects, throws createFailed when a copy cannot be made.
   virtual const IObject* deepCopyFrom(const IObject* src);
   /// 1 only for the nil object.
   virtual int isNil() const;
   /// \p out := the receiver's class name.
   virtual void printString(CString& out) const;
   /// Calls update(receiver, arg) on every dependent in registration order.
+  /// Throws createFailed when the list of dependents cannot be made.
   virtual void changed(void* arg);
   /// Notification from a model the receiver depends on; ignored here.
   virtual void update(IObject* changedObject, void* arg);
@@ -178,9 +197,11 @@ class VEXBASE_API IObject : public ObjRef {
   void dependsOn(const IObject* m) const;
   void stopDependingOn(const IObject* m) const;
   /// A new OrderedCollection of the receiver's dependents, or null when the
-  /// receiver has no entry in the registry.
+  /// receiver has no entry in the registry. Throws createFailed when the
+  /// collection cannot be made.
   IndexedCollection* dependents() const;
   /// A new OrderedCollection of the models the receiver depends on, or null.
+  /// Throws createFailed when the collection cannot be made.
   IndexedCollection* isDependentOn() const;
   /// Removes the receiver from the registry entirely.
   void release() const;

@@ -10,7 +10,8 @@ class VEXBASE_API NilObject : public IObject {
 
   int isNil() const override;
 
-  /// The nil singleton, made on first use; its reference belongs to the library.
+  /// The nil singleton, made on first use; its reference belongs to the
+  /// library. The first call throws createFailed when it cannot be made.
   static const IObject* getNilObject();
 
 protected:
@@ -30,6 +31,7 @@ private:
 class VEXBASE_API Integer : public IObject {
   VEXBASE_DECLARE_CLASS(Integer)
 
+  /// Throws createFailed when no object can be made.
   static Integer* create(int v);
   int getValue() const { return m_value; }
 
@@ -59,6 +61,7 @@ private:
 class VEXBASE_API IPointer : public IObject {
   VEXBASE_DECLARE_CLASS(IPointer)
 
+  /// Throws createFailed when no object can be made.
   static IPointer* create(const IObject* p);
   const IObject* getObject() const { return m_object; }
 
@@ -85,6 +88,7 @@ private:
 class VEXBASE_API Association : public IObject {
   VEXBASE_DECLARE_CLASS(Association)
 
+  /// Throws createFailed when no object can be made.
   static Association* create(IObject* k, IObject* v);
   IObject* key() const { return m_key; }
   IObject* value() const { return m_value; }
@@ -98,7 +102,8 @@ class VEXBASE_API Association : public IObject {
   int cmp(const IObject* other) const override;
   /// Shares \p src's key and value.
   const IObject* copyFrom(const IObject* src) override;
-  /// Holds copies (copyObject) of \p src's key and value.
+  /// Holds copies (copyObject) of \p src's key and value; throws
+  /// createFailed when a copy cannot be made.
   const IObject* deepCopyFrom(const IObject* src) override;
   Association& operator=(const Association& src);
 
