@@ -8,6 +8,7 @@
 #include <vexbase/values.h>
 
 #include "hold.h"
+#include "vexbase_testing.h"
 
 #include <cstdint>
 #include <cstring>
