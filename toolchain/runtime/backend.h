@@ -20,6 +20,15 @@ struct DbError {
 enum class Step { row, done, error };
 enum class ValueKind { null, integer, real, text, blob };
 
+/// One column's value of a row.
+struct Cell {
+  ValueKind kind;
+  std::int64_t i;
+  double d;
+  const char* text;
+  std::size_t len;
+};
+
 /// One prepared statement. Parameters count from 1, columns from 0.
 class Statement {
  public:
@@ -40,16 +49,11 @@ class Statement {
   virtual void reset() = 0;
   /// Number of columns of a row.
   virtual int column_count() = 0;
-  /// Kind of column i of the current row.
-  virtual ValueKind column_kind(int i) = 0;
-  /// Column i as an integer.
-  virtual std::int64_t column_int(int i) = 0;
-  /// Column i as a floating-point value.
-  virtual double column_real(int i) = 0;
-  /// Column i as text (valid until the next step or reset); its length in *len.
+  /// Reads the first n columns of the current row in their own kinds: integers into i, reals
+  /// into d, text and blobs as bytes into text/len (valid until the next step or reset).
+  virtual void read_row(int n, Cell* cells) = 0;
+  /// Column i as text, numbers converted (valid until the next step or reset); its length in *len.
   virtual const char* column_text(int i, std::size_t* len) = 0;
-  /// Whether the statement only reads.
-  virtual bool read_only() = 0;
 };
 
 /// One open database connection.

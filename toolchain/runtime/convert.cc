@@ -89,15 +89,6 @@ bool parse_number(const char* text, std::size_t len, bool* integral, std::int64_
   return true;
 }
 
-// One column's value as it will be stored, decided before any variable changes.
-struct Staged {
-  bool null;
-  std::int64_t i;
-  double d;
-  const char* text;
-  std::size_t len;
-};
-
 bool fits(const vexrt_var& v, std::int64_t x) {
   switch (v.type) {
     case VEXRT_SHORT:
@@ -123,44 +114,37 @@ bool real_fits(const vexrt_var& v, double d) {
   return v.type != VEXRT_FLOAT || !std::isfinite(d) || std::fabs(d) <= FLT_MAX;
 }
 
-// Decides column col's value for v; false (sqlca set) when it cannot be stored.
-bool stage(Statement& stmt, int col, const vexrt_var& v, int flags, Staged* s) {
-  s->null = false;
-  ValueKind kind = stmt.column_kind(col);
-  if (kind == ValueKind::null) {
+// Turns column col's value, as read, into what v receives: i for an integer
+// variable, d for a floating-point one, text for text; false (sqlca set) when
+// it cannot be stored.
+bool stage(Statement& stmt, int col, const vexrt_var& v, int flags, Cell* c) {
+  if (c->kind == ValueKind::null) {
     if (!has_indicator(v) && (flags & VEXRT_ICHECK)) {
       failf(VEXRT_E_NULL_NO_IND, "NULL in column %d read into a host variable without an indicator", col + 1);
       return false;
     }
-    s->null = true;
     return true;
   }
   if (v.type == VEXRT_CHARS) {
-    s->text = stmt.column_text(col, &s->len);
+    if (c->kind == ValueKind::integer || c->kind == ValueKind::real) c->text = stmt.column_text(col, &c->len);
     return true;
   }
-  bool integral = kind == ValueKind::integer;
-  if (kind == ValueKind::integer) {
-    s->i = stmt.column_int(col);
-  } else if (kind == ValueKind::real) {
-    s->d = stmt.column_real(col);
-  } else if (kind == ValueKind::text) {
-    std::size_t len = 0;
-    const char* text = stmt.column_text(col, &len);
-    if (!parse_number(text, len, &integral, &s->i, &s->d)) {
+  bool integral = c->kind == ValueKind::integer;
+  if (c->kind == ValueKind::text) {
+    if (!parse_number(c->text, c->len, &integral, &c->i, &c->d)) {
       failf(VEXRT_E_CONVERSION, "the text in column %d is not a number", col + 1);
       return false;
     }
-  } else {
+  } else if (c->kind == ValueKind::blob) {
     failf(VEXRT_E_CONVERSION, "the value in column %d is not a number", col + 1);
     return false;
   }
   bool ok = true;
   if (is_integer_type(v.type)) {
-    ok = integral ? fits(v, s->i) : real_to_integer(v, s->d, &s->i);
+    ok = integral ? fits(v, c->i) : real_to_integer(v, c->d, &c->i);
   } else {
-    if (integral) s->d = static_cast<double>(s->i);
-    ok = real_fits(v, s->d);
+    if (integral) c->d = static_cast<double>(c->i);
+    ok = real_fits(v, c->d);
   }
   if (!ok) failf(VEXRT_E_CONVERSION, "the value in column %d does not fit its host variable", col + 1);
   return ok;
@@ -195,8 +179,8 @@ void store_zero(const vexrt_var& v) {
   }
 }
 
-void store(const vexrt_var& v, const Staged& s) {
-  if (s.null) {
+void store(const vexrt_var& v, const Cell& s) {
+  if (s.kind == ValueKind::null) {
     if (has_indicator(v)) {
       write_indicator(v, kNullIndicator);  // the variable keeps its value
     } else {
@@ -258,23 +242,23 @@ long bind_inputs(Connection& conn, Statement& stmt, int nin, const vexrt_var* in
   return 0;
 }
 
-long store_row(Statement& stmt, int nout, const vexrt_var* out, int flags) {
-  int columns = stmt.column_count();
+long store_row(Statement& stmt, int columns, int nout, const vexrt_var* out, int flags) {
   if (nout > columns) return failf(VEXRT_E_CONVERSION, "%d host variables for %d columns", nout, columns);
-  Staged local[kStagedOnStack];
-  std::unique_ptr<Staged[]> heap;
-  Staged* staged = local;
+  Cell local[kStagedOnStack];
+  std::unique_ptr<Cell[]> heap;
+  Cell* cells = local;
   if (nout > kStagedOnStack) {
-    heap.reset(new (std::nothrow) Staged[static_cast<std::size_t>(nout)]);
+    heap.reset(new (std::nothrow) Cell[static_cast<std::size_t>(nout)]);
     if (!heap) return fail(VEXRT_E_NO_MEMORY, "out of memory");
-    staged = heap.get();
+    cells = heap.get();
   }
+  stmt.read_row(nout, cells);
   for (int i = 0; i < nout; ++i) {
     if (!usable(out[i]))
       return failf(VEXRT_E_CONVERSION, "host variable %d has no usable type or address", i + 1);
-    if (!stage(stmt, i, out[i], flags, &staged[i])) return sqlca.sqlcode;
+    if (!stage(stmt, i, out[i], flags, &cells[i])) return sqlca.sqlcode;
   }
-  for (int i = 0; i < nout; ++i) store(out[i], staged[i]);
+  for (int i = 0; i < nout; ++i) store(out[i], cells[i]);
   return 0;
 }
 

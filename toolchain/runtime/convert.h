@@ -12,9 +12,9 @@ namespace vexrt {
 /// On failure sets sqlca and returns its code; else 0.
 long bind_inputs(Connection& conn, Statement& stmt, int nin, const vexrt_var* in, bool copy);
 
-/// Stores the current row into the nout variables. A value that does not convert, or a NULL
-/// without an indicator under VEXRT_ICHECK, fails the whole row and changes no variable.
-/// Cut text sets sqlwarn. On failure sets sqlca and returns its code; else 0.
-long store_row(Statement& stmt, int nout, const vexrt_var* out, int flags);
+/// Stores the current row, of columns columns, into the nout variables. A value that does not convert, or a
+/// NULL without an indicator under VEXRT_ICHECK, fails the whole row and changes no variable. Cut text sets
+/// sqlwarn. On failure sets sqlca and returns its code; else 0.
+long store_row(Statement& stmt, int columns, int nout, const vexrt_var* out, int flags);
 
 }  // namespace vexrt

@@ -43,6 +43,7 @@ struct Cursor {
   std::string prepared_name;  // declared on a prepared statement; else on a site
   bool open = false;
   bool at_end = false;
+  int columns = -1;                    // of its rows, once the first is read
   Conn* conn = nullptr;                // while open
   Statement* stmt = nullptr;           // while open
   std::shared_ptr<Statement> holding;  // a prepared statement kept alive while open
@@ -138,6 +139,7 @@ void close_cursor(Cursor& c) {
   if (c.open) c.stmt->reset();
   c.open = false;
   c.at_end = false;
+  c.columns = -1;
   c.conn = nullptr;
   c.stmt = nullptr;
   c.holding.reset();
@@ -194,7 +196,7 @@ long run(Conn& conn, Statement& stmt, StatementKind kind, int nin, const vexrt_v
       stmt.reset();
       return sqlca.sqlcode = VEXRT_NOT_FOUND;
     }
-    if (store_row(stmt, nout, out, flags) < 0) {
+    if (store_row(stmt, stmt.column_count(), nout, out, flags) < 0) {
       stmt.reset();
       return sqlca.sqlcode;
     }
@@ -215,9 +217,17 @@ long run(Conn& conn, Statement& stmt, StatementKind kind, int nin, const vexrt_v
   return sqlca.sqlcode;
 }
 
+// Whether name spells known; inline, as a fetch loop asks it for every row.
+bool same_name(const std::string& known, const char* name) {
+  const char* k = known.c_str();
+  for (std::size_t i = 0; i <= known.size(); ++i)  // the terminators compare too
+    if (k[i] != name[i]) return false;
+  return true;
+}
+
 Cursor* find_cursor(const char* name) {
   State& s = state();
-  if (s.last_cursor && s.last_cursor->first == name) return &s.last_cursor->second;
+  if (s.last_cursor && same_name(s.last_cursor->first, name)) return &s.last_cursor->second;
   auto it = s.cursors.find(std::string_view(name));
   if (it == s.cursors.end()) return nullptr;
   s.last_cursor = &*it;
@@ -401,8 +411,10 @@ long vexrt_fetch(const char* cursor, int nout, const vexrt_var* out, int flags) 
     c->at_end = true;
     return fail_db(*c->conn->db);
   }
+  // Known from the first row on: the statement cannot change while it runs.
+  if (c->columns < 0) c->columns = c->stmt->column_count();
   // A row that fails to convert is still behind the cursor.
-  if (store_row(*c->stmt, nout, out, flags) < 0) return sqlca.sqlcode;
+  if (store_row(*c->stmt, c->columns, nout, out, flags) < 0) return sqlca.sqlcode;
   sqlca.sqlerrd[2] = 1;
   return 0;
 }

@@ -35,28 +35,43 @@ class SqliteStatement final : public Statement {
   }
   void reset() override { sqlite3_reset(stmt_); }
   int column_count() override { return sqlite3_column_count(stmt_); }
-  ValueKind column_kind(int i) override {
-    switch (sqlite3_column_type(stmt_, i)) {
-      case SQLITE_INTEGER:
-        return ValueKind::integer;
-      case SQLITE_FLOAT:
-        return ValueKind::real;
-      case SQLITE_TEXT:
-        return ValueKind::text;
-      case SQLITE_BLOB:
-        return ValueKind::blob;
-      default:
-        return ValueKind::null;
+  // Connections are opened without a mutex (the library runs on one thread),
+  // so a column's value is read once and then directly.
+  void read_row(int n, Cell* cells) override {
+    for (int i = 0; i < n; ++i) {
+      sqlite3_value* v = sqlite3_column_value(stmt_, i);
+      Cell& c = cells[i];
+      switch (sqlite3_value_type(v)) {
+        case SQLITE_INTEGER:
+          c.kind = ValueKind::integer;
+          c.i = sqlite3_value_int64(v);
+          break;
+        case SQLITE_FLOAT:
+          c.kind = ValueKind::real;
+          c.d = sqlite3_value_double(v);
+          break;
+        case SQLITE_TEXT:
+          c.kind = ValueKind::text;
+          c.text = reinterpret_cast<const char*>(sqlite3_value_text(v));
+          c.len = static_cast<std::size_t>(sqlite3_value_bytes(v));
+          if (!c.text) c.text = "";  // out of memory converting it
+          break;
+        case SQLITE_BLOB:
+          c.kind = ValueKind::blob;
+          c.text = static_cast<const char*>(sqlite3_value_blob(v));
+          c.len = static_cast<std::size_t>(sqlite3_value_bytes(v));
+          if (!c.text) c.text = "";  // an empty blob
+          break;
+        default:
+          c.kind = ValueKind::null;
+      }
     }
   }
-  std::int64_t column_int(int i) override { return sqlite3_column_int64(stmt_, i); }
-  double column_real(int i) override { return sqlite3_column_double(stmt_, i); }
   const char* column_text(int i, std::size_t* len) override {
     const unsigned char* text = sqlite3_column_text(stmt_, i);
     *len = static_cast<std::size_t>(sqlite3_column_bytes(stmt_, i));
     return text ? reinterpret_cast<const char*>(text) : "";
   }
-  bool read_only() override { return sqlite3_stmt_readonly(stmt_) != 0; }
 
  private:
   sqlite3_stmt* stmt_;
@@ -104,7 +119,9 @@ class SqliteConnection final : public Connection {
 
 std::unique_ptr<Connection> open_sqlite(const char* database, DbError* error) {
   sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(database, &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  // No mutex per connection: the library and its connections live on one thread.
+  int rc = sqlite3_open_v2(database, &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                           nullptr);
   if (rc != SQLITE_OK) {
     if (db) {
       *error = {sqlite3_extended_errcode(db), sqlite3_errmsg(db)};
