@@ -6,7 +6,8 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
-#include <memory>
+#include <new>
+#include <vector>
 
 #include "sqlca_set.h"
 
@@ -179,6 +180,22 @@ void store_zero(const vexrt_var& v) {
   }
 }
 
+// Copies text into a char[N] variable, cut to N-1 bytes; the full length when cut, else 0.
+long store_text(const vexrt_var& v, const Cell& s) {
+  std::size_t room = static_cast<std::size_t>(v.size) - 1;
+  std::size_t n = s.len;
+  long indicator = 0;
+  if (n > room) {
+    n = room;
+    indicator = s.len > static_cast<std::size_t>(LONG_MAX) ? LONG_MAX : static_cast<long>(s.len);
+    warn_truncated();
+  }
+  char* dest = static_cast<char*>(v.addr);
+  if (n) std::memcpy(dest, s.text, n);
+  dest[n] = '\0';
+  return indicator;
+}
+
 void store(const vexrt_var& v, const Cell& s) {
   if (s.kind == ValueKind::null) {
     if (has_indicator(v)) {
@@ -189,25 +206,20 @@ void store(const vexrt_var& v, const Cell& s) {
     return;
   }
   long indicator = 0;
-  if (v.type == VEXRT_CHARS) {
-    std::size_t room = static_cast<std::size_t>(v.size) - 1;
-    std::size_t n = s.len;
-    if (n > room) {
-      n = room;
-      indicator = s.len > static_cast<std::size_t>(LONG_MAX) ? LONG_MAX : static_cast<long>(s.len);
-      warn_truncated();
-    }
-    char* dest = static_cast<char*>(v.addr);
-    if (n) std::memcpy(dest, s.text, n);
-    dest[n] = '\0';
-  } else if (v.type == VEXRT_FLOAT) {
-    *static_cast<float*>(v.addr) = static_cast<float>(s.d);
-  } else if (v.type == VEXRT_DOUBLE) {
-    *static_cast<double*>(v.addr) = s.d;
-  } else {
-    store_integer(v, s.i);
+  switch (v.type) {
+    case VEXRT_CHARS:
+      indicator = store_text(v, s);
+      break;
+    case VEXRT_FLOAT:
+      *static_cast<float*>(v.addr) = static_cast<float>(s.d);
+      break;
+    case VEXRT_DOUBLE:
+      *static_cast<double*>(v.addr) = s.d;
+      break;
+    default:
+      store_integer(v, s.i);
   }
-  write_indicator(v, indicator);
+  if (v.ind) write_indicator(v, indicator);
 }
 
 }  // namespace
@@ -244,13 +256,17 @@ long bind_inputs(Connection& conn, Statement& stmt, int nin, const vexrt_var* in
 
 long store_row(Statement& stmt, int columns, int nout, const vexrt_var* out, int flags) {
   if (nout > columns) return failf(VEXRT_E_CONVERSION, "%d host variables for %d columns", nout, columns);
+  // Wider rows use one buffer kept for the program's life: no allocation per row.
   Cell local[kStagedOnStack];
-  std::unique_ptr<Cell[]> heap;
+  static std::vector<Cell> wide;
   Cell* cells = local;
   if (nout > kStagedOnStack) {
-    heap.reset(new (std::nothrow) Cell[static_cast<std::size_t>(nout)]);
-    if (!heap) return fail(VEXRT_E_NO_MEMORY, "out of memory");
-    cells = heap.get();
+    try {
+      if (wide.size() < static_cast<std::size_t>(nout)) wide.resize(static_cast<std::size_t>(nout));
+    } catch (const std::bad_alloc&) {
+      return fail(VEXRT_E_NO_MEMORY, "out of memory");
+    }
+    cells = wide.data();
   }
   stmt.read_row(nout, cells);
   for (int i = 0; i < nout; ++i) {

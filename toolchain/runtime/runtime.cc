@@ -87,10 +87,17 @@ struct State {
   }
 };
 
-State& state() {
+// Made on first use (a static object of the program may run statements
+// before main); reached through a plain pointer after that.
+State* g_state = nullptr;
+
+State& make_state() {
   static State s;
+  g_state = &s;
   return s;
 }
+
+inline State& state() { return g_state ? *g_state : make_state(); }
 
 long fail_db(Connection& db) { return fail(VEXRT_E_DATABASE, db.last_error_message(), db.last_error_code()); }
 

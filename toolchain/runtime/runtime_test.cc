@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <initializer_list>
@@ -263,6 +264,29 @@ TEST_F(Runtime, RowThatFailsToConvertChangesNoVariable) {
   EXPECT_EQ(b, 2);
   EXPECT_EQ(exec("SELECT 10", {}, {var(a), var(b)}), VEXRT_E_CONVERSION);  // more variables than columns
   EXPECT_EQ(a, 1);
+}
+
+TEST_F(Runtime, WideRowsReadEveryColumn) {
+  // More INTO variables than are staged on the stack.
+  constexpr int kWide = 20;
+  int v[kWide];
+  vexrt_var out[kWide];
+  std::string select = "SELECT 1";
+  for (int i = 0; i < kWide; ++i) {
+    v[i] = -1;
+    out[i] = var(v[i]);
+    if (i) select += ", " + std::to_string(i + 1);
+  }
+  ASSERT_EQ(vexrt_exec(site(select.c_str()), 0, nullptr, kWide, out, 0), 0) << sqlca.sqlerrm;
+  for (int i = 0; i < kWide; ++i) EXPECT_EQ(v[i], i + 1);
+  select += ", 'x'";
+  std::fill(v, v + kWide, -1);
+  vexrt_var more[kWide + 1];
+  std::copy(out, out + kWide, more);
+  int last = -1;
+  more[kWide] = var(last);
+  EXPECT_EQ(vexrt_exec(site(select.c_str()), 0, nullptr, kWide + 1, more, 0), VEXRT_E_CONVERSION);
+  EXPECT_EQ(v[0], -1);
 }
 
 TEST_F(Runtime, CursorReadsRowsAndStaysAtTheEnd) {
