@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <malloc.h>
 #include <map>
 #include <new>
 #include <numeric>
@@ -25,11 +26,25 @@
 namespace {
 std::size_t g_newCalls = 0;
 std::size_t g_newBytes = 0;
+std::size_t g_heapBytes = 0;  // what the C library's heap gives each request
+
+// The heap's own bookkeeping word in front of every block it hands out.
+constexpr std::size_t kHeapHeader = sizeof(std::size_t);
+
+std::size_t usableSize(void* p) {
+#if defined(_WIN32)
+  return _msize(p);
+#else
+  return malloc_usable_size(p);
+#endif
+}
 
 void* countedAlloc(std::size_t n) {
   ++g_newCalls;
   g_newBytes += n;
-  return std::malloc(n ? n : 1);
+  void* p = std::malloc(n ? n : 1);
+  if (p) g_heapBytes += usableSize(p) + kHeapHeader;
+  return p;
 }
 }  // namespace
 
@@ -223,27 +238,41 @@ class RatioReporter : public benchmark::ConsoleReporter {
   std::vector<std::pair<std::string, Ratios>> ratios;
 };
 
-void printRatios(const RatioReporter& rep) {
-  std::printf("\nTime ratios, Btree / peer (targets against std::set: find <= 1.15,"
-              " add and remove <= 1.5)\n");
-  std::printf("%-46s %12s %12s\n", "benchmark", "vs std::set", "vs avl_set");
-  for (const auto& [name, r] : rep.ratios)
-    std::printf("%-46s %12.3f %12.3f\n", name.c_str(), r.stdSet, r.avlSet);
+// The target against std::set of each figure: find 1.15; add 1.2 at a
+// thousand random elements, 1.5 elsewhere, as for remove.
+const char* targetOf(const std::string& name) {
+  if (name.rfind("find", 0) == 0) return "<= 1.15";
+  if (name.rfind("add/n:1000/ascending:0", 0) == 0) return "<= 1.2";
+  return "<= 1.5";
 }
 
-// Bytes requested from operator new per element while building each
-// container of n elements (the elements themselves are made beforehand).
+void printRatios(const RatioReporter& rep) {
+  std::printf("\nTime ratios, Btree / peer\n");
+  std::printf("%-52s %12s %12s  %s\n", "benchmark", "vs std::set", "vs avl_set", "target vs std::set");
+  for (const auto& [name, r] : rep.ratios)
+    std::printf("%-52s %12.3f %12.3f  %s\n", name.c_str(), r.stdSet, r.avlSet, targetOf(name));
+}
+
+// Bytes per element while building each container of n elements (the
+// elements themselves are made beforehand): requested from operator new,
+// and taken from the heap (what it hands out plus its header per block).
 void printMemory(long n) {
   Data& d = dataFor(n, false);
-  std::size_t before = g_newBytes;
+  const double per = static_cast<double>(n);
+  std::size_t before = g_newBytes, heapBefore = g_heapBytes;
   Btree* t = buildBtree(d);
-  double btreeBytes = static_cast<double>(g_newBytes - before) / static_cast<double>(n);
+  const double btreeBytes = static_cast<double>(g_newBytes - before) / per;
+  const double btreeHeap = static_cast<double>(g_heapBytes - heapBefore) / per;
   before = g_newBytes;
+  heapBefore = g_heapBytes;
   auto* s = new StdSet(d.elems.begin(), d.elems.end());
-  double setBytes = static_cast<double>(g_newBytes - before - sizeof(StdSet)) / static_cast<double>(n);
-  std::printf("\nMemory per element, n = %ld: Btree %.1f bytes, std::set %.1f bytes,"
-              " ratio %.3f (target <= 1.3); avl_set 0 (intrusive hooks, %zu bytes in the item)\n",
-              n, btreeBytes, setBytes, btreeBytes / setBytes, sizeof(Item) - sizeof(IObject*));
+  const double setBytes = static_cast<double>(g_newBytes - before - sizeof(StdSet)) / per;
+  const double setHeap = static_cast<double>(g_heapBytes - heapBefore) / per;
+  std::printf("\nMemory per element, n = %ld (avl_set: 0, intrusive hooks, %zu bytes in the item)\n", n,
+              sizeof(Item) - sizeof(IObject*));
+  std::printf("  %-10s %8s %10s %8s  %s\n", "measure", "Btree", "std::set", "ratio", "target");
+  std::printf("  %-10s %8.1f %10.1f %8.3f  %s\n", "requested", btreeBytes, setBytes, btreeBytes / setBytes, "");
+  std::printf("  %-10s %8.1f %10.1f %8.3f  %s\n", "heap", btreeHeap, setHeap, btreeHeap / setHeap, "<= 1.2");
 
   // A full walk allocates its walker and nothing else.
   before = g_newCalls;

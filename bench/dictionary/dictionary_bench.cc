@@ -101,10 +101,20 @@ void BM_atGet(benchmark::State& state) {
 BENCHMARK(BM_atGet)->Arg(1000)->Arg(100000)->MinTime(3);
 BENCHMARK(BM_atPut)->Arg(1000)->Arg(100000)->MinTime(3);
 
+// The target of each figure: lookups, and insertion of new keys at both
+// sizes.
+const char* targetOf(const std::string& name) {
+  if (name.rfind("BM_atGet", 0) == 0) return "<= 1.2";
+  if (name == "BM_atPut/1000") return "<= 1.5";
+  if (name == "BM_atPut/100000") return "<= 1.2";
+  return "";
+}
+
 void printRatios(const paired::Reporter& rep) {
-  std::printf("\nMedian time ratios (Dictionary / std::map with the same virtual key cmp;"
-              " target for atGet: <= 1.2)\n");
-  for (const auto& [name, ratio] : rep.ratios) std::printf("%-32s %8.3f\n", name.c_str() + 3, ratio);
+  std::printf("\nMedian time ratios (Dictionary / std::map with the same virtual key cmp)\n");
+  std::printf("%-32s %8s  %s\n", "benchmark", "ratio", "target");
+  for (const auto& [name, ratio] : rep.ratios)
+    std::printf("%-32s %8.3f  %s\n", name.c_str() + 3, ratio, targetOf(name));
 }
 
 }  // namespace
