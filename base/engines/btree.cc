@@ -20,8 +20,15 @@ BtreeNode::BtreeNode() : obj(nullptr), balance(0), left(nullptr), right(nullptr)
 
 BtreeNode::~BtreeNode() { BtreeNode::clear(0); }
 
+// The creation protocol written out for the node's own record: create-object
+// (null: throws createFailed) and count 1; dataInit is BtreeNode's own,
+// which answers 1 and does nothing, so it is not called.
+// WARNING: performance-critical (btree_bench add, dictionary_bench atPut).
 BtreeNode* BtreeNode::create(IObject* o) {
-  BtreeNode* n = static_cast<BtreeNode*>(newObject(&BtreeNode::classBtreeNode));
+  CObject* raw = classBtreeNode.createObject();
+  if (!raw) throw createFailed;
+  auto* n = static_cast<BtreeNode*>(raw);
+  n->initNumRefs(1);
   if (!o) {
     n->delRef();
     return nullptr;
@@ -309,6 +316,14 @@ BtreeNode* BtreeInternals::descend(const Btree& t, const IObject* x, Path& path)
   if (t.cmpFunc || !*root || !isExactly<BtreeNode>(*root))
     return descendWith(root, path, [&](const BtreeNode* n) { return t.compareNodes(n, x); });
   const KnownNodeCompare known(x);
+  // Every node of a tree that is exactly a Btree was made by its createNode
+  // and so is exactly a BtreeNode.
+  if (t.GetRuntimeClass() == &Btree::classBtree)
+    return descendWith(root, path, [&](const BtreeNode* n) {
+      const int c = known(n->obj);
+      t.changeData.lastCmp = c;
+      return c;
+    });
   return descendWith(root, path, [&](const BtreeNode* n) {
     const int c = isExactly<BtreeNode>(n) ? known(n->obj) : n->cmp(x);
     t.changeData.lastCmp = c;
