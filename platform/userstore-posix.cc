@@ -32,7 +32,7 @@ std::string default_dir() {
 // does a file over the size bound, before any of it is held in memory.
 PlatStoreState read_whole_file(const std::string& path, std::string* data) {
   int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT ? PLAT_STORE_MISSING : PLAT_STORE_UNREADABLE;
+  if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? PLAT_STORE_MISSING : PLAT_STORE_UNREADABLE;
   struct stat st;
   PlatStoreState state = PLAT_STORE_READ;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))

@@ -293,6 +293,17 @@ int locale_convert_file_name(const char* name, char* out, size_t size) {
 
 int locale_last_error() { return state.last_error; }
 
+int locale_check_name(const char* name) {
+  GlsRequest request;
+  gls_prepare_request(&request, 0);
+  const int kept = state.last_error;
+  GlsObject* object = load_locale(&request, name);
+  const int code = object ? 0 : result_of(state.last_error);
+  state.last_error = kept;
+  gls_destroy_object(object);
+  return code;
+}
+
 const char* client_setting(const char* name) { return test_reader ? test_reader(name) : lookup_setting(name); }
 
 int client_dbnls_mode() {

@@ -33,3 +33,8 @@ bool locale_in_progress();
 /// force; yields a fresh allocation (never freed by callers), or null when no
 /// converter is in force or the conversion fails.
 char* locale_convert_setting(const char* value);
+
+/// Loads the locale `name` the way init_locale loads CLIENT_LOCALE, without
+/// touching the locale state, and releases it. Yields 0 when it loads, or
+/// the negative result code init_locale would yield.
+int locale_check_name(const char* name);

@@ -205,6 +205,12 @@ void unknown_number_text(int32_t number, char* buffer, int16_t size) {
 
 }  // namespace
 
+const char* locale_failure_text(int code) {
+  for (const LocaleText& t : LOCALE_TEXTS)
+    if (t.code == code) return t.text;
+  return nullptr;
+}
+
 CatalogState* catalog_state() {
   if (!catalog) catalog = static_cast<CatalogState*>(plat_calloc(1, sizeof(CatalogState)));
   return catalog;
@@ -216,10 +222,8 @@ int32_t message_lookup(int32_t number, char* buffer, int16_t size, int16_t* leng
   buffer[0] = '\0';
   if (!locale_done() && !locale_in_progress()) {
     if (int r = init_locale()) {
-      const char* text = "";
-      for (const LocaleText& t : LOCALE_TEXTS)
-        if (t.code == r) text = t.text;
-      put_text(buffer, size, text);
+      const char* text = locale_failure_text(r);
+      put_text(buffer, size, text ? text : "");
       return r;
     }
   }

@@ -11,3 +11,7 @@ int32_t message_lookup(int32_t number, char* buffer, int16_t size, int16_t* leng
 /// Path of the first readable candidate for message file `name`, "" when no
 /// candidate exists, or null when no path can be built.
 const char* locate_message_file(const char* name);
+
+/// The built-in English text for a locale set-up failure code (the DBDATE
+/// refusal among them), or null for a code without one.
+const char* locale_failure_text(int code);

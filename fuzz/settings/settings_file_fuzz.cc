@@ -43,6 +43,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     plat_store_parse(edited.data(), edited.size(), &again);
     for (const PlatStoreEntry& e : again)
       if (same_name(e.name, name)) std::abort();
+    // Setting it leaves exactly one line for it, holding the new value.
+    edited = plat_store_edit(std::string(text, size), name.c_str(), "v");
+    again.clear();
+    plat_store_parse(edited.data(), edited.size(), &again);
+    int lines = 0;
+    for (const PlatStoreEntry& e : again)
+      if (same_name(e.name, name)) lines += e.value == "v" ? 1 : 2;
+    if (lines != 1) std::abort();
   }
   return total == SIZE_MAX ? 1 : 0;
 }

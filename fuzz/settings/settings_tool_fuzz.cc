@@ -36,6 +36,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<const char*> argv;
   for (const std::string& w : words) argv.push_back(w.c_str());
   int status = settings_tool_main(static_cast<int>(argv.size()), argv.data(), sink, sink);
-  if (status < TOOL_OK || status > TOOL_STORE_FAIL) std::abort();
+  if (status < TOOL_OK || status > TOOL_OUTPUT_FAIL) std::abort();
   return 0;
 }

@@ -1,5 +1,16 @@
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "tools/vexa-settings/settings_tool.h"
 
-int main(int argc, char** argv) { return settings_tool_main(argc, argv, stdout, stderr); }
+int main(int argc, char** argv) {
+  int status = settings_tool_main(argc, argv, stdout, stderr);
+  // A full disk may only show when the output is closed: a listing saved
+  // with `list > file` must not look complete when it is not.
+  if (std::fclose(stdout) != 0 && status != TOOL_OUTPUT_FAIL) {
+    std::fprintf(stderr, "vexa-settings: cannot write the output: %s\n", std::strerror(errno));
+    status = TOOL_OUTPUT_FAIL;
+  }
+  return status;
+}

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -120,9 +121,91 @@ TEST_F(Tool, RefusedCommands) {
   Result help = run({"--help"});
   EXPECT_EQ(help.status, TOOL_OK);
   EXPECT_EQ(help.out.rfind("usage: vexa-settings list\n", 0), 0u) << help.out;
+  EXPECT_NE(help.out.find("The store: " + plat_store_location() + "\n"), std::string::npos) << help.out;
+  EXPECT_NE(help.out.find("Exit status: 0 success"), std::string::npos) << help.out;
+  Result version = run({"--version"});
+  EXPECT_EQ(version.status, TOOL_OK);
+  EXPECT_EQ(version.out, "vexa-settings " VEXA_VERSION "\n");
+}
+
+// set refuses what vexa would refuse at start-up, giving the reason, and
+// leaves the store as it was; an unknown name lists the known ones.
+TEST_F(Tool, ValuesVexaWouldRefuse) {
+  ASSERT_EQ(run({"set", "DBDATE", "DMY4-"}).status, TOOL_OK);
+  ASSERT_EQ(run({"set", "CLIENT_LOCALE", "en_us.8859-1"}).status, TOOL_OK);
+  struct Case {
+    const char* name;
+    const char* value;
+    int status;
+    const char* err_part;
+  } cases[] = {
+      {"DBDATE", "XYZ4", TOOL_USAGE,
+       "vexa refuses DBDATE 'XYZ4': Date conversion format must contain a month, day, and year component."},
+      {"dbdate", "MDYQQ", TOOL_USAGE, "vexa refuses DBDATE 'MDYQQ'"},
+      {"DBDATE", "MDY4/x", TOOL_OK, "vexa reads 'MDY4/'"},  // the part vexa reads passes
+      {"CLIENT_LOCALE", "xx_nowhere.0000", TOOL_USAGE,
+       "vexa refuses CLIENT_LOCALE 'xx_nowhere.0000': Unable to load locale categories."},
+      {"DB_LOCALE", "xx_nowhere.0000", TOOL_USAGE, "vexa refuses DB_LOCALE"},
+      {"DB_LOCALE", "en_us.8859-1", TOOL_OK, ""},
+      {"ORVANTDIR", "C:\\Program Files\\Orvant", TOOL_OK,
+       "warning: vexa cuts ORVANTDIR at its first blank and uses 'C:\\Program'"},
+      {"NO_SUCH", "x", TOOL_USAGE, "'NO_SUCH' is not a known setting; the known settings are:\n  ORVANTSERVER DBPATH"},
+  };
+  for (const Case& c : cases) {
+    Result r = run({"set", c.name, c.value});
+    EXPECT_EQ(r.status, c.status) << c.name << "=" << c.value;
+    EXPECT_NE(r.err.find(c.err_part), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(run({"get", "CLIENT_LOCALE"}).out, "en_us.8859-1\n");
+  EXPECT_EQ(run({"get", "DBDATE"}).out, "MDY4/\n");
+  Result unknown = run({"get", "NO_SUCH"});
+  EXPECT_EQ(unknown.err.find("WIN32USER"), std::string::npos) << "process-only names are not offered";
+  EXPECT_NE(unknown.err.find("OPTMSG"), std::string::npos) << unknown.err;
 }
 
 #ifndef _WIN32
+// A listing written to a full disk must not look complete.
+TEST_F(Tool, FailedOutputWrites) {
+  ASSERT_EQ(run({"set", "DBLANG", "en"}).status, TOOL_OK);
+  for (std::vector<const char*> args :
+       std::vector<std::vector<const char*>>{{"list"}, {"get", "DBLANG"}, {"--help"}, {"--version"}}) {
+    std::FILE* full = std::fopen("/dev/full", "w");
+    ASSERT_NE(full, nullptr);
+    std::FILE* err = std::tmpfile();
+    args.insert(args.begin(), "vexa-settings");
+    EXPECT_EQ(settings_tool_main(static_cast<int>(args.size()), args.data(), full, err), TOOL_OUTPUT_FAIL)
+        << args[1];
+    EXPECT_NE(slurp(err).find("cannot write the output"), std::string::npos) << args[1];
+    std::fclose(full);
+    std::fclose(err);
+  }
+}
+
+// A store far over any valid size is refused with a message, never rewritten.
+TEST_F(Tool, OversizedStore) {
+  fs::create_directories(fs::path(store_at_).parent_path());
+  std::ofstream(store_at_, std::ios::binary) << "DBLANG=en\n" << std::string(PLAT_STORE_MAX_SIZE, '#');
+  const auto size = fs::file_size(store_at_);
+  for (std::vector<const char*> args : std::vector<std::vector<const char*>>{
+           {"list"}, {"get", "DBLANG"}, {"set", "DBLANG", "fr"}, {"unset", "DBLANG"}}) {
+    Result r = run(args);
+    EXPECT_EQ(r.status, TOOL_STORE_FAIL) << args[0];
+    EXPECT_NE(r.err.find("is larger than 1048576 bytes"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+  EXPECT_EQ(fs::file_size(store_at_), size);
+}
+
+// set replaces the line where it stands, keeping the comment above it.
+TEST_F(Tool, SetEditsTheLineInPlace) {
+  fs::create_directories(fs::path(store_at_).parent_path());
+  std::ofstream(store_at_) << "# language for messages\nDBLANG=en\nDBPATH=/data\n";
+  ASSERT_EQ(run({"set", "dblang", "fr"}).status, TOOL_OK);
+  std::ifstream in(store_at_);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "# language for messages\nDBLANG=fr\nDBPATH=/data\n");
+}
+
 TEST_F(Tool, UnwritableStore) {
   fs::create_directories(dir_);
   std::ofstream(dir_ / "afile") << "a file where the directory should be";
