@@ -9,6 +9,11 @@
 
 #include "platform/platform.h"
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <sys/wait.h>
+#endif
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -69,6 +74,9 @@ TEST_F(VexamsgCli, ExitStatuses) {
   write("syntax.msg", "1 a\n");
   write("bad.vxm", std::string("\xFE\x68\x00\x05", 4));
   write("good.msg", "1 \"a\"\n");
+#ifndef _WIN32
+  ASSERT_EQ(::mkfifo(file("fifo").c_str(), 0600), 0);
+#endif
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -83,6 +91,16 @@ TEST_F(VexamsgCli, ExitStatuses) {
       {{"-o"}, 2},
       {{"--check", file("bad.vxm"), "-o", file("x")}, 2},
       {{file("missing.msg")}, 3},
+      {{"--check", dir_.string()}, 3},
+      {{"--list", dir_.string()}, 3},
+      {{dir_.string()}, 3},
+#ifndef _WIN32
+      // Neither waited on nor read for ever.
+      {{"--check", file("fifo")}, 3},
+      {{"--list", file("fifo")}, 3},
+      {{"--check", "/dev/zero"}, 3},
+      {{"--list", "/dev/zero"}, 3},
+#endif
       {{"-o", file("no/such/dir/x.vxm"), file("good.msg")}, 3},
       {{"--help"}, 0},
   };
@@ -92,5 +110,51 @@ TEST_F(VexamsgCli, ExitStatuses) {
     EXPECT_EQ(run(c.args), c.status) << shown;
   }
 }
+
+#ifndef _WIN32
+// Standard input and output through "-", the messages that name a refused
+// input, and a full output device, run through the shell for redirection.
+TEST_F(VexamsgCli, StandardStreamsAndFailedWrites) {
+  write("m.msg", "-55900 \"a\"\n");
+  ASSERT_EQ(run({file("m.msg")}), 0);
+  auto shell = [&](const std::string& command) {
+    int status = std::system(("cd '" + dir_.string() + "' && " + command + " 2>err").c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  const std::string exe = "'" + tool_path() + "'";
+  ASSERT_EQ(::mkfifo(file("fifo").c_str(), 0600), 0);
+  struct Case {
+    std::string command;
+    int status;
+    const char* out_file;  // compared with `out`, when given
+    std::string err_part;
+  } cases[] = {
+      {exe + " - <m.msg >out", 0, "m.vxm", ""},
+      {exe + " -o - m.msg >out", 0, "m.vxm", ""},
+      {exe + " --list - <m.vxm >out", 0, "m.msg", ""},
+      {exe + " --list m.vxm -o - >out", 0, "m.msg", ""},
+      {exe + " --check - <m.vxm >out", 0, nullptr, ""},
+      {exe + " --version >out", 0, nullptr, ""},
+      {exe + " --list m.vxm >/dev/full", 3, nullptr, "cannot write the standard output"},
+      {exe + " --check m.vxm >/dev/full", 3, nullptr, "cannot write the standard output"},
+      {exe + " --help >/dev/full", 3, nullptr, "cannot write the standard output"},
+      {exe + " -o - m.msg >/dev/full", 3, nullptr, "cannot write the standard output"},
+      {exe + " --check fifo", 3, nullptr, "cannot read fifo: not a regular file"},
+      {exe + " --list .", 3, nullptr, "cannot read .: not a regular file"},
+      {exe + " --check /dev/zero", 3, nullptr, "cannot read /dev/zero: not a regular file"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(shell(c.command), c.status) << c.command;
+    if (c.out_file) {
+      EXPECT_EQ(read("out"), read(c.out_file)) << c.command;
+    }
+    EXPECT_NE(read("err").find(c.err_part), std::string::npos) << c.command << ": " << read("err");
+  }
+  shell(exe + " --version >out");
+  EXPECT_EQ(read("out"), "vexamsg " VEXA_VERSION "\n");
+  shell(exe + " --check - <m.vxm >out");
+  EXPECT_EQ(read("out"), "(standard input): 1 messages, long format, no faults\n");
+}
+#endif
 
 }  // namespace
