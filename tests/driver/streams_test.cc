@@ -58,6 +58,16 @@ TEST_F(DriverTest, ClosedStandardStreamsAreFilledBeforeAnyOpen) {
   }
 }
 
+// A protocol trace and a message printed before the tools run keep files
+// open in the driver; none of them reaches a tool.
+TEST_F(DriverTest, ToolsInheritNoFileTheDriverOpened) {
+  env = {{"VEXA_FAKE_FDS", "1"}, {"SQLIDEBUG", "2:../trace"}};  // the work directory is below root_
+  vexa_run r = run({"-n", "-lm", "-e", "a.vq"});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("-55910:"), std::string::npos) << r.out;
+  EXPECT_EQ(joined(r.log), "vexac <a.vq> fds=0,1,2\nvexamf <a.c> fds=0,1,2\n");
+}
+
 // Without standard output the protocol trace file must not take its place:
 // the driver's messages then go nowhere, never into the trace.
 TEST_F(DriverTest, MessagesNeverLandInTheTraceFile) {
