@@ -65,7 +65,7 @@ void make_installation() {
 }
 
 void use_bench_settings() {
-  client_settings_for_test(bench_setting, no_export);
+  settings_source_for_test(bench_setting, no_export);
   catalog_reset_for_test();
 }
 
@@ -172,7 +172,7 @@ void BM_PeerInMemoryIndex(benchmark::State& state) {
 
 /// The whole start-up of a vexa process: settings, locale, first message.
 void BM_ClientStartup(benchmark::State& state) {
-  client_settings_for_test(nullptr, nullptr);
+  settings_source_for_test(nullptr, nullptr);
   static std::string config = "XDG_CONFIG_HOME=" + (install / "config").string();
   fs::create_directories(install / "config" / "orvant");
   std::ofstream(install / "config" / "orvant" / "environment") << "ORVANTDIR=" << install_text << "\n";

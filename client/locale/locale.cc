@@ -40,13 +40,6 @@ struct LocaleState {
 
 LocaleState state;
 
-const char* (*test_reader)(const char*) = nullptr;
-int (*test_writer)(const char*, const char*) = nullptr;
-
-int put_setting(const char* name, const char* value) {
-  return test_writer ? test_writer(name, value) : put_process_setting(name, value);
-}
-
 /// Records a failure code and yields -1, so failing steps read `return fail(code)`.
 int fail(int code) {
   state.last_error = code;
@@ -184,15 +177,15 @@ void replace_client(GlsObject* object) {
 int resolve_client_locale() {
   GlsRequest request;
   gls_prepare_request(&request, 0);
-  const int nls = client_dbnls_mode();
-  const char* client = client_setting("CLIENT_LOCALE");
+  const int nls = dbnls_mode();
+  const char* client = lookup_setting("CLIENT_LOCALE");
   GlsObject* object = nullptr;
   if (client) {
     object = load_locale(&request, client);
     if (!object) return -1;
     for (auto& slot : state.slots) copy_slot(slot, client);
   } else if (nls != 0) {
-    for (int i = 0; i < GLS_CATEGORIES - 1; ++i) copy_slot(state.slots[i], client_setting(CATEGORY_SETTINGS[i]));
+    for (int i = 0; i < GLS_CATEGORIES - 1; ++i) copy_slot(state.slots[i], lookup_setting(CATEGORY_SETTINGS[i]));
     if (state.slots[CTYPE][0] == '0') return fail(LOCALE_ZERO_CTYPE);
     std::memcpy(state.slots[MESSAGES], state.slots[CTYPE], sizeof state.slots[CTYPE]);
     const char* names[GLS_CATEGORIES];
@@ -205,7 +198,7 @@ int resolve_client_locale() {
     object = load_locale(&request, DEFAULT_LOCALE);
     if (!object) return -1;
     for (auto& slot : state.slots) copy_slot(slot, DEFAULT_LOCALE);
-    if (put_setting("CLIENT_LOCALE", DEFAULT_EXPORT) != 0) {
+    if (put_process_setting("CLIENT_LOCALE", DEFAULT_EXPORT) != 0) {
       gls_destroy_object(object);
       return fail(LOCALE_HOST_FAILED);
     }
@@ -215,15 +208,15 @@ int resolve_client_locale() {
 
   if (client && nls != 0) {
     for (int i = 0; i < GLS_CATEGORIES - 1; ++i)
-      if (put_setting(CATEGORY_SETTINGS[i], state.slots[i]) != 0) return fail(LOCALE_HOST_FAILED);
+      if (put_process_setting(CATEGORY_SETTINGS[i], state.slots[i]) != 0) return fail(LOCALE_HOST_FAILED);
   }
-  const char* db = client_setting("DB_LOCALE");
+  const char* db = lookup_setting("DB_LOCALE");
   if (!db) {
     db = state.slots[CTYPE];
-    if (client && nls == 0 && put_setting("DB_LOCALE", db) != 0) return fail(LOCALE_HOST_FAILED);
+    if (client && nls == 0 && put_process_setting("DB_LOCALE", db) != 0) return fail(LOCALE_HOST_FAILED);
   }
   if (open_converters(db, state.slots[CTYPE])) return -1;
-  if (int r = check_dbdate(client_setting("DBDATE"))) return fail(r);
+  if (int r = check_dbdate(lookup_setting("DBDATE"))) return fail(r);
   return 0;
 }
 
@@ -302,21 +295,6 @@ int locale_check_name(const char* name) {
   state.last_error = kept;
   gls_destroy_object(object);
   return code;
-}
-
-const char* client_setting(const char* name) { return test_reader ? test_reader(name) : lookup_setting(name); }
-
-int client_dbnls_mode() {
-  if (!test_reader) return dbnls_mode();
-  const char* v = test_reader("DBNLS");
-  if (v && std::strcmp(v, "1") == 0) return 1;
-  if (v && std::strcmp(v, "2") == 0) return 2;
-  return 0;
-}
-
-void client_settings_for_test(const char* (*reader)(const char*), int (*writer)(const char*, const char*)) {
-  test_reader = reader;
-  test_writer = writer;
 }
 
 void locale_reset_for_test() {

@@ -11,6 +11,7 @@
 
 #include "client/locale/gls.h"
 #include "client/locale/locale_internal.h"
+#include "client/settings/settings.h"
 #include "platform/alloc.h"
 
 namespace {
@@ -47,7 +48,7 @@ class InitLocale : public ::testing::Test {
     exports.clear();
     refused_export.clear();
     seen_in_progress = false;
-    client_settings_for_test(read_setting, record_export);
+    settings_source_for_test(read_setting, record_export);
     gls_os_locales_for_test(os_has);
     locale_reset_for_test();
   }
@@ -55,7 +56,7 @@ class InitLocale : public ::testing::Test {
     locale_reset_for_test();
     gls_os_locales_for_test(nullptr);
     gls_refuse_registration_for_test(-1);
-    client_settings_for_test(nullptr, nullptr);
+    settings_source_for_test(nullptr, nullptr);
     plat_fail_allocation(0, false);
   }
 };

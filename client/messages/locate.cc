@@ -45,7 +45,7 @@ int length_of(const char* s) { return s ? static_cast<int>(std::strlen(s)) : 0; 
 /// empty directory.
 const char* installation_dir(CatalogState* s) {
   if (s->have_orvantdir) return s->orvantdir;
-  const char* d = client_setting("ORVANTDIR");
+  const char* d = lookup_setting("ORVANTDIR");
   if (d && std::strlen(d) < sizeof s->orvantdir) {
     std::memcpy(s->orvantdir, d, std::strlen(d) + 1);
     s->have_orvantdir = true;
@@ -63,8 +63,8 @@ const char* installation_dir(CatalogState* s) {
 /// The language value: DBLANG, or LANG when DBNLS is on; kept once found.
 const char* language(CatalogState* s) {
   if (s->have_language) return s->language;
-  const char* l = client_setting("DBLANG");
-  if (!l && client_dbnls_mode() != 0) l = client_setting("LANG");
+  const char* l = lookup_setting("DBLANG");
+  if (!l && dbnls_mode() != 0) l = lookup_setting("LANG");
   if (!l || length_of(l) >= CATALOG_PATH_SIZE) return nullptr;
   std::memcpy(s->language, l, std::strlen(l) + 1);
   s->have_language = true;
@@ -103,7 +103,7 @@ const char* locate_message_file(const char* name) {
   const int dlen = length_of(dir), nlen = length_of(name);
   if (CATALOG_PATH_SIZE - dlen - 6 - nlen < 21) return nullptr;
   const char* lang = language(s);
-  const char* client = client_setting("CLIENT_LOCALE");
+  const char* client = lookup_setting("CLIENT_LOCALE");
   if (length_of(client) >= CATALOG_PATH_SIZE) client = nullptr;
 
   GlsRequest request;

@@ -12,6 +12,7 @@
 
 #include "client/locale/locale_internal.h"
 #include "client/messages/catalog.h"
+#include "client/settings/settings.h"
 #include "platform/platform.h"
 #include "tools/vexamsg/msgsrc.h"
 
@@ -37,7 +38,7 @@ class CatalogFixture : public ::testing::Test {
   void SetUp() override {
     settings.clear();
     exported.clear();
-    client_settings_for_test(read_setting, record_export);
+    settings_source_for_test(read_setting, record_export);
     locale_reset_for_test();
     catalog_reset_for_test();
     catalog_file_test_for_test(nullptr);
@@ -51,7 +52,7 @@ class CatalogFixture : public ::testing::Test {
   void TearDown() override {
     catalog_reset_for_test();
     locale_reset_for_test();
-    client_settings_for_test(nullptr, nullptr);
+    settings_source_for_test(nullptr, nullptr);
     catalog_file_test_for_test(nullptr);
     std::error_code ignored;
     std::filesystem::remove_all(dir_, ignored);

@@ -54,7 +54,19 @@ void client_startup() {
 
 }  // namespace
 
+namespace {
+// Test seam: a stand-in source of settings and exports.
+const char* (*source_lookup)(const char*) = nullptr;
+int (*source_put)(const char*, const char*) = nullptr;
+}  // namespace
+
+void settings_source_for_test(const char* (*lookup)(const char*), int (*put)(const char*, const char*)) {
+  source_lookup = lookup;
+  source_put = put;
+}
+
 const char* lookup_setting(const char* name) {
+  if (source_lookup) return source_lookup(name);
   if (!state.started) client_startup();
   if (!name || !*name) return nullptr;
   const KnownSetting* known = find_known_setting(name);
@@ -69,6 +81,7 @@ const char* lookup_setting(const char* name) {
 }
 
 int put_process_setting(const char* name, const char* value) {
+  if (source_put) return source_put(name, value);
   std::size_t size = safe_length(name) + safe_length(value) + 3;
   char* text = static_cast<char*>(plat_malloc(size));
   if (!text) return -2;

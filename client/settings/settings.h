@@ -18,6 +18,12 @@ int dbnls_mode();
 /// program (so an installed tree is relocatable).
 const char* default_orvant_dir();
 
+/// Test seam: every lookup_setting (and so dbnls_mode) is answered by
+/// `lookup`, without the start-up, and every put_process_setting goes to
+/// `put`, instead of the stored settings and the process environment.
+/// Null restores the real source.
+void settings_source_for_test(const char* (*lookup)(const char* name), int (*put)(const char* name, const char* value));
+
 /// Test seam: forgets the start-up (record, client context, trace), so the
 /// next lookup runs it again and reloads the stored settings.
 void settings_reset_for_test();

@@ -11,6 +11,7 @@
 #include "client/locale/locale_internal.h"
 #include "client/messages/catalog.h"
 #include "client/messages/messages.h"
+#include "client/settings/settings.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ bool no_os_locales(const char*) { return false; }
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  client_settings_for_test(setting, no_export);
+  settings_source_for_test(setting, no_export);
   catalog_file_test_for_test(nothing_present);
   gls_os_locales_for_test(no_os_locales);
   std::string input(reinterpret_cast<const char*>(data), size);
