@@ -6,10 +6,11 @@
 // that includes the counts (plain 16-bit values) of shared elements. Objects
 // that share nothing may be used in separate threads at once. The state
 // every thread shares is process-wide: the class records (registered once,
-// at load), the dependents registry (IObject::m_Dependents, m_DependsOn:
-// addDependent, changed, release and every object's last delRef use it) and
-// the nil singleton (made on first use). Keep dependents and the first
-// getNilObject to one thread, or serialise them.
+// at load, then only read), the nil singleton (made by the first
+// getNilObject: make it before the threads start) and the dependents
+// registry (IObject::m_Dependents, m_DependsOn). Once any object has had a
+// dependent, every object's last delRef looks itself up there, so a program
+// that uses dependents uses the library from one thread at a time.
 //
 // Errors: operations that make objects throw IObjectError by value when
 // memory runs out (each says so below); IObjectError is a plain enumeration,
