@@ -99,16 +99,17 @@ TEST_F(Tools, BothFamiliesCompileAndLinkAProgramOnTheRuntime) {
     const char* linker;
     std::string response;
     const char* last_dropped;  // the response file's last word, a Windows library
+    std::string source;        // the source in one of the forms the driver passes on
   };
   const Family families[] = {
       {"cl.exe", "-c -I" + build + "\\incl\\vexa /D_X86_ /D_CONSOLE /MD /DWIN32", "link.exe",
        " -OUT:prog.exe -MAP -SUBSYSTEM:CONSOLE prog.obj " + build +
            "\\lib\\vexrunt.lib \nnetapi32.lib wsock32.lib user32.lib winmm.lib \n",
-       "winmm.lib"},
+       "winmm.lib", "src\\prog.c"},
       {"bcc32.exe", "-c -I" + build + "\\incl\\vexa -eprog -WC -WM -D_RTLDLL", "tlink32.exe",
        "-c -Tpe  -M -ap prog.obj c0x32.obj " + build +
            "\\lib\\vexrunb.lib cw32mti.lib +\r\nimport32.lib \r\n",
-       "import32.lib"},
+       "import32.lib", (dir_ / "src/prog.c").string()},
   };
   for (const Family& f : families) {
     SCOPED_TRACE(f.compiler);
@@ -117,9 +118,7 @@ TEST_F(Tools, BothFamiliesCompileAndLinkAProgramOnTheRuntime) {
     fs::create_directories(dir_ / "src");
     write("src/prog.c", kProgram);
     std::string out;
-    // The source through an absolute POSIX path, as a name file gives it.
-    ASSERT_EQ(run(tool(f.compiler) + " " + f.compile_options + " " + (dir_ / "src/prog.c").string(), &out), 0)
-        << out;
+    ASSERT_EQ(run(tool(f.compiler) + " " + f.compile_options + " " + f.source, &out), 0) << out;
     EXPECT_NE(out.find("warning: Windows-only options and files ignored:"), std::string::npos) << out;
     ASSERT_TRUE(exists("prog.obj"));
     write("prog.lnk", f.response);
@@ -128,6 +127,13 @@ TEST_F(Tools, BothFamiliesCompileAndLinkAProgramOnTheRuntime) {
     ASSERT_EQ(run("./prog.exe", &out), 0);
     EXPECT_EQ(out, "sum 10 code 0\n");
   }
+}
+
+TEST_F(Tools, EveryCxxExtensionCompilesAsCxx) {
+  write("util.cxx", "#include <string>\nstd::string name() { return \"util\"; }\n");
+  std::string out;
+  EXPECT_EQ(run(tool("cl.exe") + " -c util.cxx", &out), 0) << out;
+  EXPECT_TRUE(exists("util.obj"));
 }
 
 TEST_F(Tools, WordsWithoutAPlaceFail) {
