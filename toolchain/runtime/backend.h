@@ -77,6 +77,7 @@ class Connection {
 };
 
 /// Opens (creating when missing) the SQLite database file; null with *error set on failure.
+/// Like prepare(), throws std::bad_alloc (leaving nothing open) when memory runs out.
 std::unique_ptr<Connection> open_sqlite(const char* database, DbError* error);
 
 }  // namespace vexrt

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -102,6 +103,9 @@ inline State& state() { return g_state ? *g_state : make_state(); }
 long fail_db(Connection& db) { return fail(VEXRT_E_DATABASE, db.last_error_message(), db.last_error_code()); }
 
 long fail_db(const DbError& e) { return fail(VEXRT_E_DATABASE, e.message.c_str(), e.code); }
+
+// Every call answers a failed allocation with its own code: nothing unwinds into the caller's C code.
+long out_of_memory() { return fail(VEXRT_E_NO_MEMORY, "out of memory"); }
 
 long no_current() { return fail(VEXRT_E_NO_CONNECTION, "no current connection"); }
 
@@ -301,7 +305,7 @@ using namespace vexrt;
 
 extern "C" {
 
-long vexrt_connect(const char* database, const char* name) {
+long vexrt_connect(const char* database, const char* name) try {
   reset_sqlca();
   if (!database || !*database) return fail(VEXRT_E_NO_CONNECTION, "no database named");
   std::string conn_name = name && *name ? name : database;
@@ -315,12 +319,14 @@ long vexrt_connect(const char* database, const char* name) {
   conn->name = std::move(conn_name);
   conn->serial = s.next_serial++;
   conn->db = std::move(db);
-  s.current = conn.get();
   s.conns.push_back(std::move(conn));
+  s.current = s.conns.back().get();
   return 0;
+} catch (const std::bad_alloc&) {
+  return out_of_memory();
 }
 
-long vexrt_disconnect(int which, const char* name) {
+long vexrt_disconnect(int which, const char* name) try {
   reset_sqlca();
   State& s = state();
   if (which == VEXRT_DISCONNECT_ALL) {
@@ -337,17 +343,22 @@ long vexrt_disconnect(int which, const char* name) {
   }
   close_conn(conn);
   return 0;
+} catch (const std::bad_alloc&) {
+  return out_of_memory();
 }
 
-long vexrt_set_connection(const char* name) {
+long vexrt_set_connection(const char* name) try {
   reset_sqlca();
   Conn* conn = find_conn(name ? name : "");
   if (!conn) return failf(VEXRT_E_NO_CONNECTION, "no connection named '%s' is open", name ? name : "");
   state().current = conn;
   return 0;
+} catch (const std::bad_alloc&) {
+  return out_of_memory();
 }
 
-long vexrt_exec(vexrt_site* site, int nin, const vexrt_var* in, int nout, const vexrt_var* out, int flags) {
+long vexrt_exec(vexrt_site* site, int nin, const vexrt_var* in, int nout, const vexrt_var* out,
+                int flags) try {
   reset_sqlca();
   Conn* conn = state().current;
   if (!conn) return no_current();
@@ -357,9 +368,11 @@ long vexrt_exec(vexrt_site* site, int nin, const vexrt_var* in, int nout, const 
   Statement* stmt = site_statement(*conn, site, cache);
   if (!stmt) return sqlca.sqlcode;
   return run(*conn, *stmt, cache.kind, nin, in, nout, out, flags);
+} catch (const std::bad_alloc&) {
+  return out_of_memory();
 }
 
-long vexrt_open(const char* cursor, vexrt_site* site, int nin, const vexrt_var* in, int flags) {
+long vexrt_open(const char* cursor, vexrt_site* site, int nin, const vexrt_var* in, int flags) try {
   reset_sqlca();
   if (!cursor) return fail(VEXRT_E_UNKNOWN_NAME, "no cursor named");
   State& s = state();
@@ -393,16 +406,20 @@ long vexrt_open(const char* cursor, vexrt_site* site, int nin, const vexrt_var* 
   c.stmt = stmt;
   c.holding = std::move(holding);
   return 0;
+} catch (const std::bad_alloc&) {
+  return out_of_memory();
 }
 
-long vexrt_declare_prepared(const char* cursor, const char* statement) {
+long vexrt_declare_prepared(const char* cursor, const char* statement) try {
   reset_sqlca();
   if (!cursor || !statement) return fail(VEXRT_E_UNKNOWN_NAME, "no cursor or statement named");
   cursor_entry(cursor).prepared_name = statement;
   return 0;
+} catch (const std::bad_alloc&) {
+  return out_of_memory();
 }
 
-long vexrt_fetch(const char* cursor, int nout, const vexrt_var* out, int flags) {
+long vexrt_fetch(const char* cursor, int nout, const vexrt_var* out, int flags) try {
   reset_sqlca();
   if (!cursor) return fail(VEXRT_E_UNKNOWN_NAME, "no cursor named");
   Cursor* c = find_cursor(cursor);
@@ -424,18 +441,22 @@ long vexrt_fetch(const char* cursor, int nout, const vexrt_var* out, int flags) 
   if (store_row(*c->stmt, c->columns, nout, out, flags) < 0) return sqlca.sqlcode;
   sqlca.sqlerrd[2] = 1;
   return 0;
+} catch (const std::bad_alloc&) {
+  return out_of_memory();
 }
 
-long vexrt_close(const char* cursor) {
+long vexrt_close(const char* cursor) try {
   reset_sqlca();
   if (!cursor) return fail(VEXRT_E_UNKNOWN_NAME, "no cursor named");
   Cursor* c = find_cursor(cursor);
   if (!c || !c->open) return not_open(cursor);
   close_cursor(*c);
   return 0;
+} catch (const std::bad_alloc&) {
+  return out_of_memory();
 }
 
-long vexrt_prepare(const char* name, const char* text) {
+long vexrt_prepare(const char* name, const char* text) try {
   reset_sqlca();
   if (!name || !text) return fail(VEXRT_E_UNKNOWN_NAME, "no statement or text given");
   State& s = state();
@@ -454,9 +475,11 @@ long vexrt_prepare(const char* name, const char* text) {
   }
   s.prepared.emplace(name, std::move(p));
   return 0;
+} catch (const std::bad_alloc&) {
+  return out_of_memory();
 }
 
-long vexrt_execute(const char* name, int nin, const vexrt_var* in, int flags) {
+long vexrt_execute(const char* name, int nin, const vexrt_var* in, int flags) try {
   reset_sqlca();
   if (!name) return fail(VEXRT_E_UNKNOWN_NAME, "no statement named");
   auto it = state().prepared.find(std::string_view(name));
@@ -464,9 +487,11 @@ long vexrt_execute(const char* name, int nin, const vexrt_var* in, int flags) {
   Prepared& p = it->second;
   if (is_transaction(p.kind)) return run_transaction(*p.conn, p.kind);
   return run(*p.conn, *p.stmt, p.kind, nin, in, 0, nullptr, flags);
+} catch (const std::bad_alloc&) {
+  return out_of_memory();
 }
 
-long vexrt_execute_immediate(const char* text) {
+long vexrt_execute_immediate(const char* text) try {
   reset_sqlca();
   Conn* conn = state().current;
   if (!conn) return no_current();
@@ -474,12 +499,16 @@ long vexrt_execute_immediate(const char* text) {
   StatementKind kind = classify(text);
   if (is_transaction(kind)) return run_transaction(*conn, kind);
   return run_text(*conn, text);
+} catch (const std::bad_alloc&) {
+  return out_of_memory();
 }
 
-long vexrt_free(const char* name) {
+long vexrt_free(const char* name) try {
   reset_sqlca();
   if (!name || !drop_prepared(name)) return not_prepared(name ? name : "");
   return 0;
+} catch (const std::bad_alloc&) {
+  return out_of_memory();
 }
 
 void vexrt_stop(void) {

@@ -4,13 +4,38 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <initializer_list>
 #include <map>
+#include <new>
 #include <string>
 
 #include "vexrt.h"
+
+// Allocations can be made to fail, to see the library answer instead of
+// letting the exception unwind into its (C) caller.
+namespace {
+bool g_fail_new = false;
+}
+
+// The replacements pair malloc with free on purpose.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+
+void* operator new(std::size_t n) {
+  void* p = g_fail_new ? nullptr : std::malloc(n ? n : 1);
+  if (!p) throw std::bad_alloc();
+  return p;
+}
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
+  return g_fail_new ? nullptr : std::malloc(n ? n : 1);
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -494,6 +519,28 @@ TEST_F(Runtime, UnopenableLockedAndFullDatabasesFail) {
   for (int i = 0; i < 10 && code == 0; ++i) code = exec("INSERT INTO f VALUES (?)", {var(big)});
   EXPECT_EQ(code, VEXRT_E_DATABASE);
   EXPECT_EQ(sqlca.sqlerrd[1], SQLITE_FULL);
+}
+
+TEST_F(Runtime, FailedAllocationGivesItsCode) {
+  const std::string long_name(64, 'n');  // longer than fits inside a string
+  struct Case {
+    const char* what;
+    long (*call)(const std::string& name);
+  };
+  const Case cases[] = {
+      {"connect", [](const std::string& n) { return vexrt_connect(":memory:", n.c_str()); }},
+      {"prepare", [](const std::string& n) { return vexrt_prepare(n.c_str(), "SELECT 1"); }},
+      {"declare", [](const std::string& n) { return vexrt_declare_prepared(n.c_str(), "s"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    g_fail_new = true;
+    long code = c.call(long_name);
+    g_fail_new = false;
+    EXPECT_EQ(code, VEXRT_E_NO_MEMORY);
+    EXPECT_STREQ(sqlca.sqlerrm, "out of memory");
+  }
+  EXPECT_EQ(count_rows("t"), 0);  // the library goes on working
 }
 
 TEST(RuntimeStop, StopPrintsTheCodeAndEndsWithStatusOne) {

@@ -2,6 +2,7 @@
 #include <sqlite3.h>
 
 #include <climits>
+#include <new>
 
 #include "backend.h"
 
@@ -103,7 +104,13 @@ class SqliteConnection final : public Connection {
       *error = {0, "empty statement"};
       return nullptr;
     }
-    return std::make_unique<SqliteStatement>(stmt);
+    // The statement is finalised if its holder cannot be made.
+    std::unique_ptr<Statement> holder(new (std::nothrow) SqliteStatement(stmt));
+    if (!holder) {
+      sqlite3_finalize(stmt);
+      throw std::bad_alloc();
+    }
+    return holder;
   }
   DbError last_error() override { return {last_error_code(), last_error_message()}; }
   long last_error_code() override { return sqlite3_extended_errcode(db_); }
@@ -132,7 +139,12 @@ std::unique_ptr<Connection> open_sqlite(const char* database, DbError* error) {
     return nullptr;
   }
   sqlite3_extended_result_codes(db, 1);
-  return std::make_unique<SqliteConnection>(db);
+  std::unique_ptr<Connection> holder(new (std::nothrow) SqliteConnection(db));
+  if (!holder) {
+    sqlite3_close_v2(db);
+    throw std::bad_alloc();
+  }
+  return holder;
 }
 
 }  // namespace vexrt
