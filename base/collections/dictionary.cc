@@ -142,6 +142,7 @@ IObject* Dictionary::at(const IObject* key) const { return atGet(key); }
 // A dictionary and tree of the library's own classes insert a new key with
 // one descent that finds or inserts: the same comparisons' results, shape,
 // counts and ChangeData as find followed by add, with half the comparisons.
+// WARNING: performance-critical (dictionary_bench atPut).
 bool Dictionary::insertsDirectly(const Btree* t) const {
   const CRuntimeClass* d = GetRuntimeClass();
   const CRuntimeClass* k = t->GetRuntimeClass();

@@ -2,14 +2,15 @@
 // kept in the tree's own BalanceData and ChangeData records.
 #include <vexbase/btree.h>
 
-#include <typeinfo>
-
 #include <vexbase/values.h>
 
-#include "hold.h"
 #include "btree_internal.h"
+#include "hold.h"
+#include "speed_paths.h"
 
 using vexbase::detail::Hold;
+using vexbase::detail::isExactly;
+using vexbase::detail::KnownNodeCompare;
 
 VEXBASE_IMPLEMENT_CREATABLE_CLASS(BtreeNode, IObject);
 VEXBASE_IMPLEMENT_CREATABLE_CLASS(Btree, AbSet);
@@ -46,15 +47,7 @@ IObject* BtreeNode::putValue(IObject* o) {
 
 int BtreeNode::cmp(const IObject* other) const {
   const bool plainNode = other && other->GetRuntimeClass() == &classBtreeNode;
-  const IObject* v = plainNode ? static_cast<const BtreeNode*>(other)->obj : nullptr;
-  if (!obj) {
-    // An element cleared with putValue(nullptr) sorts like an association
-    // without a key: equal to null (or to another node without an element)
-    // and below everything else.
-    const IObject* x = plainNode ? v : other;
-    return x ? -1 : 0;
-  }
-  return obj->cmp(v ? v : other);
+  return vexbase::detail::compareElement(obj, vexbase::detail::nodeOperand(other, plainNode));
 }
 
 void BtreeNode::clear(int state) {
@@ -126,15 +119,6 @@ BtreeNode* Btree::createNode(IObject* o) const { return BtreeNode::create(o); }
 
 namespace {
 
-// True when the dynamic class of `o` is exactly T, so that none of T's
-// virtual operations is overridden. Compares type_info addresses: should a
-// class ever have two type_info objects, the test says no and the caller
-// takes the general virtual path, never the wrong one.
-template <class T>
-bool isExactly(const IObject* o) {
-  return &typeid(*o) == &typeid(T);
-}
-
 // Asks the processor to fetch the memory at `p` ahead of its use; a hint
 // only, harmless for null.
 inline void prefetch(const void* p) {
@@ -145,68 +129,10 @@ inline void prefetch(const void* p) {
 #endif
 }
 
-// The comparison of a node that is exactly a BtreeNode with one object `x`:
-// the steps of BtreeNode::cmp and, for an element that is exactly an
-// Association, of Association::cmp, without their virtual dispatches. What
-// the element (or an association's key) is compared with depends on `x`
-// alone, so it is worked out once, asking `x` for its class record at most
-// once; a lookup uses it for every node on its path. Every other element,
-// and every key, is still asked through its own virtual cmp.
-class KnownNodeCompare {
- public:
-  explicit KnownNodeCompare(const IObject* x) {
-    // BtreeNode::cmp: the element of an `x` that is exactly a BtreeNode
-    // (by its class record) holding one, else `x`; a node without an element
-    // tests that element of `x` (or `x` itself) for null instead.
-    const CRuntimeClass* asked = nullptr;
-    bool plainNode = false;
-    if (x) {
-      if (isExactly<BtreeNode>(x)) {
-        plainNode = true;
-      } else {
-        asked = x->GetRuntimeClass();
-        plainNode = asked == &BtreeNode::classBtreeNode;
-      }
-    }
-    const IObject* v = plainNode ? static_cast<const BtreeNode*>(x)->value() : nullptr;
-    arg_ = v ? v : x;
-    emptyArg_ = plainNode ? v : x;
-    // Association::cmp: the key of an argument whose class record is exactly
-    // Association's, else the argument itself.
-    bool association = false;
-    if (arg_ == x && asked)
-      association = asked == &Association::classAssociation;
-    else if (arg_)
-      association = isExactly<Association>(arg_) ||
-                    arg_->GetRuntimeClass() == &Association::classAssociation;
-    keyArg_ = association ? static_cast<const Association*>(arg_)->key() : arg_;
-  }
-
-  /// BtreeNode::cmp of a node holding `e` against `x`.
-  int operator()(const IObject* e) const {
-    if (!e) return emptyArg_ ? -1 : 0;
-    if (!isExactly<Association>(e)) return e->cmp(arg_);
-    const IObject* k = static_cast<const Association*>(e)->key();
-    if (!k) return keyArg_ ? -1 : 0;
-    return k->cmp(keyArg_);
-  }
-
- private:
-  const IObject* arg_;
-  const IObject* emptyArg_;
-  const IObject* keyArg_;
-};
-
 }  // namespace
 
 int Btree::compareNodes(const BtreeNode* n, const IObject* x) const {
-  int c;
-  if (cmpFunc)
-    c = cmpFunc(n, x, cmpData);
-  else if (isExactly<BtreeNode>(n))
-    c = KnownNodeCompare(x)(n->obj);
-  else
-    c = n->cmp(x);
+  const int c = cmpFunc ? cmpFunc(n, x, cmpData) : n->cmp(x);
   changeData.lastCmp = c;
   return c;
 }
@@ -214,6 +140,7 @@ int Btree::compareNodes(const BtreeNode* n, const IObject* x) const {
 // compareNodes for every node on the path. When the path starts at a node
 // that is exactly a BtreeNode (so do all the nodes of a plain tree), the
 // known-node comparison is worked out once for the whole lookup.
+// WARNING: performance-critical (btree_bench find, dictionary_bench atGet).
 BtreeNode* Btree::find(const BtreeNode* from, const IObject* key) const {
   const BtreeNode* n = from;
   if (!n) return nullptr;
@@ -311,6 +238,7 @@ BtreeNode* descendWith(BtreeNode** link, BtreeInternals::Path& path, Cmp cmp) {
 
 // Like find, the comparison with `x` is worked out once for the descent when
 // the tree compares through nodes that are exactly BtreeNodes.
+// WARNING: performance-critical (btree_bench add, dictionary_bench atPut).
 BtreeNode* BtreeInternals::descend(const Btree& t, const IObject* x, Path& path) {
   BtreeNode** root = const_cast<BtreeNode**>(&t.root);
   if (t.cmpFunc || !*root || !isExactly<BtreeNode>(*root))

@@ -189,6 +189,7 @@ IObject* GrowArray::atPut(long i, IObject* o) { return positionAtIndex(i) ? put(
 IObject* GrowArray::getNext() { return positionAtNext() ? get() : nullptr; }
 IObject* GrowArray::getPrev() { return positionAtPrev() ? get() : nullptr; }
 
+// WARNING: performance-critical (sequences_bench add).
 IObject* GrowArray::add(IObject* o) {
   if (isExactly<GrowArray>() || isExactly<OrderedCollection>())
     return append(o);
@@ -326,6 +327,7 @@ IObject* GrowArray::putPrev(IObject* o) { return positionAtPrev() ? put(o) : nul
 
 // --- GrowArray: walks --------------------------------------------------------------------
 
+// WARNING: performance-critical (sequences_bench eachDo).
 IObject* GrowArray::eachDo(DoFunc fn, void* data) const {
   GrowArray* a = self();
   // The walk steps with the virtual positionAtNext, so a subclass's cursor

@@ -6,16 +6,7 @@
 
 #include "vexbase_testing.h"
 
-// The exact-class tests compare class records, so the public headers need
-// no run-time type information.
-template <>
-inline bool GrowArray::isExactly<GrowArray>() const {
-  return GetRuntimeClass() == &GrowArray::classGrowArray;
-}
-template <>
-inline bool GrowArray::isExactly<OrderedCollection>() const {
-  return GetRuntimeClass() == &OrderedCollection::classOrderedCollection;
-}
+#include "speed_paths.h"
 
 namespace vexbase::detail {
 

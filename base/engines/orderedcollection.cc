@@ -218,6 +218,7 @@ IObject* OrderedCollection::putPrev(IObject* o) {
   return insertFront(o);
 }
 
+// WARNING: performance-critical (sequences_bench addFirst).
 IObject* OrderedCollection::addFirst(IObject* o) {
   // The common case in few instructions: an exact ordered collection whose
   // first block has a free slot below its window, so nothing moves.
@@ -254,6 +255,7 @@ IObject* OrderedCollection::addFirst(IObject* o) {
   return insertFront(o);
 }
 
+// WARNING: performance-critical (sequences_bench addLast).
 IObject* OrderedCollection::addLast(IObject* o) {
   return isExactly<OrderedCollection>() ? append(o) : add(o);
 }
@@ -319,8 +321,6 @@ void OrderedCollection::removeAndFollow(bool wasLast) {
 }
 
 IObject* OrderedCollection::removeIndex(long i) {
-  if (isExactly<OrderedCollection>())
-    return removeIndexDirect(i);
   if (!positionAtIndex(i))
     return nullptr;
   if (!get())
@@ -333,49 +333,7 @@ IObject* OrderedCollection::removeIndex(long i) {
   return e;
 }
 
-// removeIndex of an exact ordered collection, whose checkIndex,
-// positionAtIndex and atEnd are the library's: the element is found once,
-// and the cursor goes straight to where positioning again from the front
-// would put it (the follower, the new last element, or reset when empty).
-IObject* OrderedCollection::removeIndexDirect(long i) {
-  if (i < 0 || i >= count)
-    return nullptr;
-  GrowArrayNode* b = firstBlock;
-  long c = i;
-  while (b->used - 1 < c) {
-    c -= b->used;
-    b = b->next;
-  }
-  curBlock = b;
-  curIndex = c;
-  IObject* const e = b->slots[c];
-  if (!e)
-    return nullptr;
-  const bool wasLast = b == lastBlock && c == b->used - 1;
-  GrowArrayNode* const following = b->next;
-  // The slot is emptied first, so the collection's reference passes to the
-  // caller and removeAt drops nothing.
-  b->slots[c] = nullptr;
-  b->removeAt(c);
-  if (--count == 0) {
-    reset();
-  } else if (b->used == 0) {
-    removeNode();
-    if (wasLast)
-      positionAtLast();
-    else {
-      curBlock = following;
-      curIndex = 0;
-    }
-  } else if (wasLast) {
-    curIndex = c - 1;
-  } else if (c == b->used) {
-    curBlock = following;
-    curIndex = 0;
-  }
-  return e;
-}
-
+// WARNING: performance-critical (sequences_bench removeFirst).
 IObject* OrderedCollection::removeFirst() {
   // The common case in few instructions: an exact ordered collection whose
   // first block keeps elements after this one and has room for its window

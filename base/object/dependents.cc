@@ -79,6 +79,7 @@ bool excluded(const IObject* o) {
 
 // The list stored under key in d, or null. The registry's lists are exactly
 // OrderedCollections; the kind-of test is needed only for anything else.
+// WARNING: performance-critical (dependents_bench changed).
 Collection* listAt(Dictionary* d, const IObject* key) {
   IObject* v = d->atGet(key);
   if (v && v->GetRuntimeClass() == &OrderedCollection::classOrderedCollection)
@@ -236,6 +237,7 @@ private:
     auto* s = static_cast<Snapshot*>(data);
     // The registry's own elements are exactly IPointers: the kind-of test
     // is needed only for anything else.
+    // WARNING: performance-critical (dependents_bench changed).
     const auto* p = element && element->GetRuntimeClass() == &IPointer::classIPointer
                         ? static_cast<IPointer*>(element)
                         : static_cast<IPointer*>(element ? element->castPtr(&IPointer::classIPointer) : nullptr);

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "hold.h"
+#include "speed_paths.h"
 
 namespace {
 
@@ -186,12 +187,8 @@ void Association::clear(int flag) {
 }
 
 int Association::cmp(const IObject* other) const {
-  const IObject* arg = other;
-  if (other && other->GetRuntimeClass() == &classAssociation)
-    arg = static_cast<const Association*>(other)->m_key;
-  if (!m_key)
-    return arg ? -1 : 0;
-  return m_key->cmp(arg);
+  const bool isAssociation = other && other->GetRuntimeClass() == &classAssociation;
+  return vexbase::detail::compareKey(m_key, vexbase::detail::associationOperand(other, isAssociation));
 }
 
 // The source is held for the copy: it may be this association's own key or

@@ -103,8 +103,6 @@ private:
   /// removed one, to the new last element when \p wasLast, or reset when
   /// none is left.
   void removeAndFollow(bool wasLast);
-  /// removeIndex when the receiver is exactly an OrderedCollection.
-  IObject* removeIndexDirect(long i);
   /// putPrev's insertion at the front, the cursor on the first element or
   /// reset: into the first block at the cursor's slot when one opens there,
   /// otherwise into a new first block. The cursor ends on \p o.

@@ -1,0 +1,118 @@
+// The library's speed paths: direct forms of virtual operations, taken only
+// for objects whose class is exactly the library class whose operation they
+// stand for, so that a subclass always keeps its own virtual operations.
+// Each rule that a speed path restates is written here once and used both by
+// the plain operation and by the speed path. Every speed path carries a
+// WARNING line naming the benchmark that pays for it; one that no benchmark
+// pays for goes back to the plain call.
+#pragma once
+
+#include <vexbase/btree.h>
+#include <vexbase/orderedcollection.h>
+#include <vexbase/values.h>
+
+#include <typeinfo>
+
+namespace vexbase::detail {
+
+/// True when the dynamic class of \p o is exactly \p T (its type_info, no
+/// virtual call). A class that has two type_info objects fails the test and
+/// takes the virtual path, never a wrong one.
+template <class T>
+bool isExactly(const IObject* o) {
+  return &typeid(*o) == &typeid(T);
+}
+
+// --- the comparison rules of BtreeNode::cmp and Association::cmp -------------
+
+/// What a node's element is compared with: the element of an `other` whose
+/// class record is exactly BtreeNode's (\p plainNode) when it holds one,
+/// else `other` itself; and what a node without an element tests for null
+/// (that element of a plain node, else `other`).
+struct NodeOperand {
+  const IObject* compared;
+  const IObject* emptyTest;
+};
+inline NodeOperand nodeOperand(const IObject* other, bool plainNode) {
+  const IObject* v = plainNode ? static_cast<const BtreeNode*>(other)->value() : nullptr;
+  return {v ? v : other, plainNode ? v : other};
+}
+/// A node holding \p e compared with \p x: the element's own cmp; a node
+/// without an element is equal to null and below everything else.
+inline int compareElement(const IObject* e, const NodeOperand& x) {
+  if (!e) return x.emptyTest ? -1 : 0;
+  return e->cmp(x.compared);
+}
+
+/// What an association's key is compared with: the key of an `other` whose
+/// class record is exactly Association's (\p isAssociation), else `other`.
+inline const IObject* associationOperand(const IObject* other, bool isAssociation) {
+  return isAssociation ? static_cast<const Association*>(other)->key() : other;
+}
+/// An association with key \p k compared with \p operand: the key's own cmp;
+/// an association without a key is equal to null and below everything else.
+inline int compareKey(const IObject* k, const IObject* operand) {
+  if (!k) return operand ? -1 : 0;
+  return k->cmp(operand);
+}
+
+/// BtreeNode::cmp, and for an element that is exactly an Association also
+/// Association::cmp, of a node that is exactly a BtreeNode, against one
+/// object `x`, without their virtual dispatches. What the element (or the
+/// association's key) is compared with depends on `x` alone, so it is worked
+/// out once, asking `x` for its class record at most once, and a descent
+/// uses it for every node on its path; other elements and every key are
+/// still asked through their own virtual cmp.
+// WARNING: performance-critical (btree_bench find and add, dictionary_bench atGet and atPut).
+class KnownNodeCompare {
+ public:
+  explicit KnownNodeCompare(const IObject* x) {
+    const CRuntimeClass* asked = nullptr;
+    bool plainNode = false;
+    if (x) {
+      if (isExactly<BtreeNode>(x)) {
+        plainNode = true;
+      } else {
+        asked = x->GetRuntimeClass();
+        plainNode = asked == &BtreeNode::classBtreeNode;
+      }
+    }
+    m_node = nodeOperand(x, plainNode);
+    const IObject* arg = m_node.compared;
+    bool association = false;
+    if (arg == x && asked)
+      association = asked == &Association::classAssociation;
+    else if (arg)
+      association = isExactly<Association>(arg) || arg->GetRuntimeClass() == &Association::classAssociation;
+    m_key = associationOperand(arg, association);
+  }
+
+  /// The comparison of a node holding \p e with `x`.
+  int operator()(const IObject* e) const {
+    if (!e || !isExactly<Association>(e)) return compareElement(e, m_node);
+    return compareKey(static_cast<const Association*>(e)->key(), m_key);
+  }
+
+ private:
+  NodeOperand m_node;
+  const IObject* m_key;
+};
+
+}  // namespace vexbase::detail
+
+// --- the growable array's own cursor moves -----------------------------------
+
+// The exact-class tests of the growable array: a receiver that is exactly a
+// GrowArray or an OrderedCollection moves its cursor with the library's own
+// moves, which may then be called directly instead of through the virtual
+// ones. (The public header declares the test; its only definitions are
+// these, so that the header needs no run-time type information.)
+// WARNING: performance-critical (sequences_bench add, eachDo, addFirst, addLast, removeFirst).
+template <>
+inline bool GrowArray::isExactly<GrowArray>() const {
+  return vexbase::detail::isExactly<GrowArray>(this);
+}
+template <>
+inline bool GrowArray::isExactly<OrderedCollection>() const {
+  return vexbase::detail::isExactly<OrderedCollection>(this);
+}
