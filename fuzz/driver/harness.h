@@ -1,6 +1,7 @@
-// Seams for fuzzing the driver in one process: fatal messages end the run by
-// a thrown `fuzz_exit`, tools are "started" by a stub whose exit status the
-// input chooses, and files open from memory.
+// Fuzzing the driver in one process, through the driver's in-process test
+// harness: fatal messages end the run by a thrown exception, tools are
+// "started" by a stub whose exit status the input chooses, and files open
+// from memory.
 #pragma once
 
 #include <cstddef>
