@@ -67,12 +67,11 @@ void record_message(int32_t number, const char* argument) {
 }  // namespace
 
 void fresh_run() {
-  reset_build_settings_for_test();
+  driver_reset_for_test();
   set_install_dir("c:\\orvant");
-  set_exit_hook_for_test(throw_exit);
-  set_tool_seam_for_test(find_any, record_start);
-  set_message_observer_for_test(record_message);
-  set_open_hook_for_test(nullptr);
+  emit_seam_for_test(throw_exit, record_message);
+  run_tool_seam_for_test(find_any, record_start);
+  driver_open_seam_for_test(nullptr);
   started_tools.clear();
   messages.clear();
   tool_status.clear();
@@ -84,7 +83,7 @@ void set_every_tool_status(int status) { every_tool_status = status; }
 
 void serve_files_from_memory(const std::map<std::string, std::string>& files) {
   served_files = files;
-  set_open_hook_for_test(open_served);
+  driver_open_seam_for_test(open_served);
 }
 
 void set_tool_status(const std::string& name, int status) { tool_status[name] = status; }

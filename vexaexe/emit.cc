@@ -24,7 +24,6 @@ constexpr std::size_t kOutputRoom = kTextMax + kFieldRoom + 1;
 
 }  // namespace
 
-void set_message_observer_for_test(void (*observer)(int32_t, const char*)) { message_observer = observer; }
 
 void emit_message(int32_t number, const char* argument, int status) {
   if (message_observer) message_observer(number, argument);
@@ -70,6 +69,9 @@ void driver_exit(int status) {
 
 bool driver_exiting() { return exiting; }
 
-void set_exit_hook_for_test(void (*hook)(int)) { exit_hook = hook; }
+void emit_seam_for_test(void (*hook)(int), void (*observer)(int32_t, const char*)) {
+  exit_hook = hook;
+  message_observer = observer;
+}
 
-void reset_exit_for_test() { exiting = false; }
+void emit_reset_for_test() { exiting = false; }

@@ -11,8 +11,6 @@
 /// argument, each at most once.
 void emit_message(int32_t number, const char* argument, int status);
 
-/// Test seam: `observer` sees every message number and argument as printed.
-void set_message_observer_for_test(void (*observer)(int32_t number, const char* argument));
 
 /// Ends the process with `status` after closing standard output; a failed
 /// write of it (reported with -55909) turns status 0 into 1. Tests and fuzz
@@ -25,7 +23,9 @@ int close_standard_output(int status);
 /// True once `driver_exit` has begun (an exception its hook throws is the
 /// way out of the run, not a failure of it).
 bool driver_exiting();
-/// Test seam: `hook` leaves the run in place of the process exit.
-void set_exit_hook_for_test(void (*hook)(int status));
-/// Clears the exit state for the next run in the same process.
-void reset_exit_for_test();
+/// Test seam: `exit_hook` leaves the run in place of the process exit (it
+/// must not return) and `observer` sees every message number and argument
+/// as printed; null restores the real exit and drops the observer.
+void emit_seam_for_test(void (*exit_hook)(int status), void (*observer)(int32_t number, const char* argument));
+/// The message part of `driver_reset_for_test`: the exit not yet begun.
+void emit_reset_for_test();

@@ -69,14 +69,14 @@ TEST(LinkTarget, WriteErrorEndsTheRun) {
   build_settings.runtime = "msvcrt";
   build_settings.cpu = "i386";
   build_settings.target_name = "x.exe";
-  set_open_hook_for_test(open_full_device);
+  driver_open_seam_for_test(open_full_device);
   int status = 0;
   try {
     link_target();
   } catch (const driver_exited& e) {
     status = e.status;
   }
-  set_open_hook_for_test(nullptr);
+  driver_open_seam_for_test(nullptr);
   EXPECT_EQ(status, 1);
   EXPECT_EQ(messages, std::vector<std::string>{"-55909"});
   EXPECT_TRUE(started_tools.empty());

@@ -32,7 +32,7 @@ const char* start_error_text(PlatStartError error) {
 
 }  // namespace
 
-void set_tool_seam_for_test(tool_finder finder, tool_starter starter) {
+void run_tool_seam_for_test(tool_finder finder, tool_starter starter) {
   find_tool = finder ? finder : plat_find_executable;
   start_tool = starter ? starter : plat_spawn_wait;
 }

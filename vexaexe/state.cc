@@ -14,9 +14,9 @@ std::FILE* (*open_hook)(const char*, const char*) = nullptr;
 
 }  // namespace
 
-void reset_build_settings_for_test() {
+void driver_reset_for_test() {
   release_kept();
-  reset_exit_for_test();
+  emit_reset_for_test();
   build_settings = build_state{};
 }
 
@@ -48,4 +48,4 @@ std::FILE* driver_open(const char* path, const char* mode) {
 
 std::FILE* driver_replace(const char* path) { return open_hook ? open_hook(path, "w") : plat_replace_file(path); }
 
-void set_open_hook_for_test(std::FILE* (*hook)(const char*, const char*)) { open_hook = hook; }
+void driver_open_seam_for_test(std::FILE* (*open)(const char*, const char*)) { open_hook = open; }

@@ -56,9 +56,10 @@ struct build_state {
 /// The run's settings; one instance per process.
 extern build_state build_settings;
 
-/// Empties `build_settings` and frees every text kept for the run (tests and
-/// fuzz targets run many builds in one process).
-void reset_build_settings_for_test();
+/// The driver's one reset for tests and fuzz targets, which run many builds
+/// in one process: empties `build_settings`, frees every text kept for the
+/// run and clears the exit state.
+void driver_reset_for_test();
 
 /// Sets `orvant_dir` and the two tool paths below it, and puts the paths into
 /// their vectors as leading entries.
@@ -73,4 +74,6 @@ std::FILE* driver_open(const char* path, const char* mode);
 /// Creates the file `path` for writing, replacing an existing file or link
 /// (a link is removed, never written through); the open hook applies too.
 std::FILE* driver_replace(const char* path);
-void set_open_hook_for_test(std::FILE* (*hook)(const char* path, const char* mode));
+/// Test seam: `open` opens every file of the driver (both calls above) in
+/// place of the platform; null restores the platform.
+void driver_open_seam_for_test(std::FILE* (*open)(const char* path, const char* mode));
