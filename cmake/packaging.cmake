@@ -42,6 +42,10 @@ else()
 
   set(CPACK_DEBIAN_VEXA_PACKAGE_NAME vexa)
   set(CPACK_DEBIAN_VEXA_PACKAGE_SECTION devel)
+  # The toolchain's compiler and linker front ends run the system's cc (c++
+  # for C++ sources) and link programs with -lsqlite3.
+  set(CPACK_DEBIAN_VEXA_PACKAGE_DEPENDS "gcc | c-compiler, libsqlite3-dev")
+  set(CPACK_DEBIAN_VEXA_PACKAGE_RECOMMENDS "g++ | c++-compiler")
   set(CPACK_COMPONENT_VEXA_DESCRIPTION
       "vexa build driver with its settings and message tools and the embedded-SQL toolchain")
 endif()

@@ -5,7 +5,7 @@
 #   scripts/deps.sh --windows  plus the mingw-w64 i686 cross compiler and Wine
 set -euo pipefail
 
-want=(cmake ninja-build g++ pkg-config libsqlite3-dev libgtest-dev googletest libbenchmark-dev libboost-dev)
+want=(cmake ninja-build g++ pkg-config dpkg-dev libsqlite3-dev libgtest-dev googletest libbenchmark-dev libboost-dev)
 for arg in "$@"; do
   case "$arg" in
     --fuzz) want+=(clang libclang-rt-14-dev) ;;
