@@ -91,36 +91,34 @@ bool read_fd(int fd, uint64_t limit, std::string* data, bool* too_large) {
 // bytes. A named input must be a regular file: a directory, FIFO or device
 // is refused without blocking. Yields EXIT_OK or EXIT_IO after a message.
 int read_input(const std::string& path, uint64_t limit, std::string* data) {
-  bool too_large = false;
-  bool ok;
-  if (path == STANDARD_STREAM) {
-    ok = read_fd(STDIN_FD, limit, data, &too_large);
-  } else {
-    int fd = open_input(path.c_str());
-    if (fd < 0) {
-      std::fprintf(stderr, "vexamsg: cannot read %s: %s\n", path.c_str(), std::strerror(errno));
-      return EXIT_IO;
-    }
-    Stat st;
-    if (stat_fd(fd, &st) != 0 || !is_regular(st)) {
-      close_fd(fd);
-      std::fprintf(stderr, "vexamsg: cannot read %s: not a regular file\n", path.c_str());
-      return EXIT_IO;
-    }
-#ifndef _WIN32
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-#endif
-    too_large = static_cast<uint64_t>(st.st_size) > limit;
-    ok = !too_large && read_fd(fd, limit, data, &too_large);
-    close_fd(fd);
+  const bool standard = path == STANDARD_STREAM;
+  const char* shown = standard ? "the standard input" : path.c_str();
+  int fd = standard ? STDIN_FD : open_input(path.c_str());
+  if (fd < 0) {
+    std::fprintf(stderr, "vexamsg: cannot read %s: %s\n", shown, std::strerror(errno));
+    return EXIT_IO;
   }
+  Stat st;
+  const bool have_stat = stat_fd(fd, &st) == 0;
+  // Standard input may be a pipe; a named input must be a regular file.
+  if (!standard && (!have_stat || !is_regular(st))) {
+    close_fd(fd);
+    std::fprintf(stderr, "vexamsg: cannot read %s: not a regular file\n", shown);
+    return EXIT_IO;
+  }
+#ifndef _WIN32
+  if (!standard) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+#endif
+  bool too_large = have_stat && is_regular(st) && static_cast<uint64_t>(st.st_size) > limit;
+  bool ok = !too_large && read_fd(fd, limit, data, &too_large);
+  if (!standard) close_fd(fd);
   if (too_large) {
-    std::fprintf(stderr, "vexamsg: cannot read %s: larger than %llu bytes, the largest valid input\n",
-                 path.c_str(), static_cast<unsigned long long>(limit));
+    std::fprintf(stderr, "vexamsg: cannot read %s: larger than %llu bytes, the largest valid input\n", shown,
+                 static_cast<unsigned long long>(limit));
     return EXIT_IO;
   }
   if (!ok) {
-    std::fprintf(stderr, "vexamsg: cannot read %s: %s\n", path.c_str(), std::strerror(errno));
+    std::fprintf(stderr, "vexamsg: cannot read %s: %s\n", shown, std::strerror(errno));
     return EXIT_IO;
   }
   return EXIT_OK;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "client/messages/vxm.h"
 #include "platform/platform.h"
 
 #ifndef _WIN32
@@ -123,6 +124,9 @@ TEST_F(VexamsgCli, StandardStreamsAndFailedWrites) {
   };
   const std::string exe = "'" + tool_path() + "'";
   ASSERT_EQ(::mkfifo(file("fifo").c_str(), 0600), 0);
+  std::ofstream(dir_ / "huge.vxm", std::ios::binary) << std::string("\xFE\x68\x00\x00", 4);
+  fs::resize_file(dir_ / "huge.vxm", VXM_MAX_FILE_SIZE + 1);
+  const std::string largest = std::to_string(VXM_MAX_FILE_SIZE);
   struct Case {
     std::string command;
     int status;
@@ -142,6 +146,9 @@ TEST_F(VexamsgCli, StandardStreamsAndFailedWrites) {
       {exe + " --check fifo", 3, nullptr, "cannot read fifo: not a regular file"},
       {exe + " --list .", 3, nullptr, "cannot read .: not a regular file"},
       {exe + " --check /dev/zero", 3, nullptr, "cannot read /dev/zero: not a regular file"},
+      // Sparse, so it costs no disk: refused by its size before any is read.
+      {exe + " --check huge.vxm", 3, nullptr, "cannot read huge.vxm: larger than " + largest + " bytes"},
+      {exe + " --list - <huge.vxm", 3, nullptr, "cannot read the standard input: larger than " + largest + " bytes"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(shell(c.command), c.status) << c.command;
