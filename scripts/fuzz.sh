@@ -21,17 +21,14 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failed=0
 count=0
-while read -r name src; do
+while read -r name seeds; do
   [ -n "$name" ] || continue
   count=$((count + 1))
   corpus="$work/$name"
   mkdir -p "$corpus"
-  for seeds in "$src/corpus/$name" "$src/corpus"; do
-    if [ -d "$seeds" ]; then
-      find "$seeds" -maxdepth 1 -type f -exec cp {} "$corpus/" \;
-      break
-    fi
-  done
+  if [ -d "$seeds" ]; then
+    find "$seeds" -maxdepth 1 -type f -exec cp {} "$corpus/" \;
+  fi
   echo "== fuzz $name for ${secs}s"
   if ! "$dir/bin/$name" -max_total_time="$secs" -timeout=10 -rss_limit_mb=2048 \
         -print_final_stats=1 "$corpus" > "$work/$name.log" 2>&1; then
