@@ -341,10 +341,10 @@ protected:
   GrowArrayNode* firstBlock = nullptr;
   GrowArrayNode* lastBlock = nullptr;
 
-  /// True when the receiver's class record is \p T's: its cursor moves are
-  /// then the library's own and may be called directly. A subclass (which
-  /// declares its own class) never matches, so it keeps every virtual call.
-  /// Defined inside the library for GrowArray and OrderedCollection.
+  /// True when the receiver's class is exactly \p T: its cursor moves are
+  /// then the library's own and may be called directly. A subclass never
+  /// matches, so it keeps every virtual call. Defined inside the library
+  /// (for GrowArray and OrderedCollection), so this header needs no RTTI.
   template <class T>
   bool isExactly() const;
   /// The growable array's atEnd, called directly.
