@@ -1,5 +1,6 @@
-// Randomized model checks of Btree and IdentityBtree against std::set, and
-// allocation-failure sweeps through the creation hook.
+// Randomized model checks of Btree and IdentityBtree against std::set (the
+// model driver shared with the tree fuzzer), and allocation-failure sweeps
+// through the creation hook.
 #include <vexbase/btree.h>
 #include <vexbase/values.h>
 
@@ -8,11 +9,11 @@
 #include <cctype>
 #include <cstdint>
 #include <random>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "vexbase_testing.h"
+#include "btree_model.h"
 #include "btree_testing.h"
 
 using btreetest::avlError;
@@ -27,113 +28,22 @@ IObject* collectValue(IObject* e, void* d) {
   return nullptr;
 }
 
-IObject* collectPointer(IObject* e, void* d) {
-  static_cast<std::vector<IObject*>*>(d)->push_back(e);
-  return nullptr;
-}
+// --- value and identity trees against their models --------------------------------
 
-// --- value trees against std::set<int> -------------------------------------------
-
+// Random operation strings from fixed seeds through the model driver that the
+// tree fuzzer runs too.
 class BtreeModel : public ::testing::TestWithParam<unsigned> {};
 
-TEST_P(BtreeModel, MatchesStdSet) {
+TEST_P(BtreeModel, MatchesStdSetsOfValuesAndAddresses) {
+  constexpr int kSteps = 3000;
   std::mt19937 rng(GetParam());
-  std::uniform_int_distribution<int> value(0, 200);
-  std::uniform_int_distribution<int> op(0, 9);
-  Btree* tree = Btree::create();
-  std::set<int> model;
-  for (int step = 0; step < 3000; ++step) {
-    int v = value(rng);
-    Integer* key = Integer::create(v);
-    int o = op(rng);
-    if (o < 5) {
-      ASSERT_EQ(tree->add(key), key);
-      bool fresh = model.insert(v).second;
-      ASSERT_EQ(refCountOf(key), fresh ? 2 : 1) << "step " << step;
-    } else if (o < 8) {
-      IObject* r = tree->remove(key);
-      bool present = model.erase(v) == 1;
-      ASSERT_EQ(r != nullptr, present) << "step " << step;
-      if (r) {
-        ASSERT_NE(r, key);
-        ASSERT_EQ(valueOf(r), v);
-        ASSERT_EQ(refCountOf(r), 1);  // the tree's reference, now the caller's
-        r->delRef();
-      }
-    } else {
-      IObject* f = tree->find(key);
-      ASSERT_EQ(f != nullptr, model.count(v) == 1) << "step " << step;
-      ASSERT_EQ(tree->includes(key), model.count(v) == 1 ? 1 : 0);
-      if (f) {
-        ASSERT_EQ(valueOf(f), v);
-      }
-    }
-    key->delRef();
-    ASSERT_EQ(avlError(tree), "") << "step " << step;
-    ASSERT_EQ(tree->size(), static_cast<long>(model.size()));
-    if (step % 50 == 0 || model.size() < 8) {
-      std::vector<int> seen;
-      tree->eachDo(collectValue, &seen);
-      ASSERT_EQ(seen, std::vector<int>(model.begin(), model.end())) << "step " << step;
-    }
-  }
-  std::vector<IObject*> elements;
-  tree->eachDo(collectPointer, &elements);
-  for (IObject* e : elements) EXPECT_EQ(refCountOf(e), 1);
-  tree->delRef();
+  std::uniform_int_distribution<int> byte(0, 255);
+  std::vector<std::uint8_t> ops(2 * kSteps);
+  for (std::uint8_t& b : ops) b = static_cast<std::uint8_t>(byte(rng));
+  EXPECT_EQ(btreemodel::run(ops.data(), ops.size()), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, BtreeModel, ::testing::Values(1u, 7u, 42u, 2024u));
-
-// --- identity trees against std::set of addresses ----------------------------------
-
-class IdentityBtreeModel : public ::testing::TestWithParam<unsigned> {};
-
-TEST_P(IdentityBtreeModel, MatchesStdSetOfAddresses) {
-  std::mt19937 rng(GetParam());
-  // A pool of equal-valued objects: only identity tells them apart.
-  std::vector<Integer*> pool;
-  for (int i = 0; i < 64; ++i) pool.push_back(Integer::create(i % 4));
-  std::uniform_int_distribution<size_t> pick(0, pool.size() - 1);
-  std::uniform_int_distribution<int> op(0, 9);
-  IdentityBtree* tree = IdentityBtree::create();
-  std::set<std::uintptr_t> model;
-  for (int step = 0; step < 3000; ++step) {
-    Integer* e = pool[pick(rng)];
-    auto addr = reinterpret_cast<std::uintptr_t>(e);
-    int o = op(rng);
-    if (o < 5) {
-      tree->add(e);
-      model.insert(addr);
-    } else if (o < 8) {
-      IObject* r = tree->remove(e);
-      ASSERT_EQ(r != nullptr, model.erase(addr) == 1) << "step " << step;
-      if (r) {
-        ASSERT_EQ(r, e);
-        r->delRef();
-      }
-    } else {
-      ASSERT_EQ(tree->find(e), model.count(addr) ? e : nullptr) << "step " << step;
-    }
-    ASSERT_EQ(refCountOf(e), model.count(addr) ? 2 : 1) << "step " << step;
-    ASSERT_EQ(avlError(tree), "") << "step " << step;
-    ASSERT_EQ(tree->size(), static_cast<long>(model.size()));
-    if (step % 50 == 0) {
-      std::vector<IObject*> seen;
-      tree->eachDo(collectPointer, &seen);
-      std::vector<std::uintptr_t> addrs;
-      for (IObject* s : seen) addrs.push_back(reinterpret_cast<std::uintptr_t>(s));
-      ASSERT_EQ(addrs, std::vector<std::uintptr_t>(model.begin(), model.end()));
-    }
-  }
-  tree->delRef();
-  for (Integer* i : pool) {
-    EXPECT_EQ(refCountOf(i), 1);
-    i->delRef();
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(Seeds, IdentityBtreeModel, ::testing::Values(3u, 99u));
+INSTANTIATE_TEST_SUITE_P(Seeds, BtreeModel, ::testing::Values(1u, 3u, 7u, 42u, 99u, 2024u));
 
 // --- allocation failures -----------------------------------------------------------
 
