@@ -165,8 +165,8 @@ std::string c_string_body(std::string_view text) {
       out += "\\n";
     } else if (c == '\t') {
       out += "\\t";
-    } else if (c == '?' && i + 1 < text.size() && text[i + 1] == '?') {
-      out += "\\?";  // no trigraph
+    } else if (c == '?' && ((i + 1 < text.size() && text[i + 1] == '?') || (i > 0 && text[i - 1] == '?'))) {
+      out += "\\?";  // no two ? in a row: a compiler reading trigraphs would replace ??x
     } else if (c < ' ' || c >= 0x7f) {
       char octal[5];
       std::snprintf(octal, sizeof octal, "\\%03o", c);

@@ -198,6 +198,9 @@ class Translator {
     stmt_messages_ = messages_.size();
     if (!st.closed) {
       error(file_, start_line, "statement without ';'");
+    } else if (active() && text.substr(words, st.end - words).find('\0') != std::string_view::npos) {
+      // The library reads the text up to its first NUL: the rest of the statement would be lost.
+      error(file_, start_line, "NUL byte in the statement");
     } else if (!st.tokens.empty() && st.tokens[0].kind == Tok::Word && is_conditional(st.tokens[0].text)) {
       conditional(st, dollar, start_line);
     } else if (active() && !st.tokens.empty()) {
@@ -372,12 +375,9 @@ class Translator {
       action = "goto " + label.text + ";";
     } else if (at(k, "CALL") && k + 3 < t.size() && t[k + 1].kind == Tok::Word &&
                is_identifier(t[k + 1].text) && t[k + 2].text == "(" && t.back().text == ")" &&
-               t.back().kind == Tok::Punct && t[k + 2].kind == Tok::Punct && balanced(t, k + 2)) {
-      action = std::string(stmt_text_.substr(t[k + 1].begin, t.back().end - t[k + 1].begin)) + ";";
-      if (action.find('\n') != std::string::npos) {
-        for (char& c : action)
-          if (c == '\n' || c == '\r') c = ' ';
-      }
+               t.back().kind == Tok::Punct && t[k + 2].kind == Tok::Punct && balanced(t, k + 2) &&
+               c_call(t, k + 1, &action)) {
+      action += ";";
     } else {
       return error(file_, line,
                    "malformed WHENEVER: expected CONTINUE, STOP, GOTO label or CALL function(arguments)");
@@ -699,11 +699,53 @@ class Translator {
     return false;
   }
 
+  // A C character or string literal closed at its end, on one line, with
+  // no ?? that a compiler reading trigraphs would replace.
+  static bool complete_c_literal(const std::string& text) {
+    if (text.find("??") != std::string::npos) return false;
+    for (std::size_t i = 1; i < text.size(); ++i) {
+      if (text[i] == '\n') return false;
+      if (text[i] == '\\')
+        ++i;
+      else if (text[i] == text[0])
+        return i + 1 == text.size();
+    }
+    return false;
+  }
+
+  // The call of WHENEVER ... CALL, rebuilt from its tokens from `from` on
+  // (SQL comments gone, lines joined). Only what a C expression is made of
+  // is taken, with each literal complete and no two characters joined that
+  // would open a comment or a trigraph, so the call cannot reach out of the
+  // code generated for the statement.
+  static bool c_call(const std::vector<Token>& t, std::size_t from, std::string* out) {
+    constexpr std::string_view kExpressionPunct = "()[].,+-*/%<>=!&|^~?:";
+    std::string code;
+    for (std::size_t k = from; k < t.size(); ++k) {
+      const Token& tok = t[k];
+      if (tok.kind == Tok::HostVar) return false;
+      if (tok.kind == Tok::Punct && kExpressionPunct.find(tok.text[0]) == std::string_view::npos)
+        return false;
+      if (tok.kind == Tok::String && !complete_c_literal(tok.text)) return false;
+      if (!code.empty()) {
+        char last = code.back(), first = tok.text[0];
+        bool opens = (last == '/' && (first == '/' || first == '*')) || (last == '?' && first == '?');
+        if (tok.space_before || opens) code += ' ';
+      }
+      code += tok.text;
+    }
+    *out = code;
+    return true;
+  }
+
   static std::string c_comment_safe(const std::string& text) {
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
       out += text[i];
-      if (text[i] == '*' && i + 1 < text.size() && text[i + 1] == '/') out += ' ';
+      // Neither */ nor /* inside: the one ends the comment, the other draws a warning.
+      bool pair = i + 1 < text.size() &&
+                  ((text[i] == '*' && text[i + 1] == '/') || (text[i] == '/' && text[i + 1] == '*'));
+      if (pair) out += ' ';
     }
     return out;
   }

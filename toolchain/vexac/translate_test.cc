@@ -13,6 +13,8 @@
 namespace vexac {
 namespace {
 
+using namespace std::string_literals;
+
 // Host variables of every kind, declared the ways programs declare them.
 const char kDecls[] =
     "EXEC SQL BEGIN DECLARE SECTION;\n"
@@ -123,6 +125,12 @@ TEST(VexacTranslate, StatementsBecomeCallsOfTheRunTimeLibrary) {
       {"conversion flags",
        "EXEC SQL SELECT a INTO :i FROM t;",
        {"vexrt_exec(&vexac_sites[0], 0, 0, 1, vexac_out, 0)"}},
+      {"no two ? in a row, which a compiler may read as a trigraph",
+       "EXEC SQL INSERT INTO t VALUES ('\?\?/', 'a\?\?\?');",
+       {"'\\?\\?/', 'a\\?\\?\\?'"}},
+      {"a CALL is rebuilt from its tokens: no comment reaches the generated line",
+       "EXEC SQL WHENEVER SQLERROR CALL done(1 -- why\n, \"x\"/ /* y */ 2, 3//4, 5\?\?6);\nEXEC SQL COMMIT;",
+       {"if (sqlca.sqlcode < 0) done(1 , \"x\"/ 2, 3/ /4, 5? ?6); }"}},
       {"bytes outside ASCII escaped in the SQL",
        "EXEC SQL INSERT INTO t VALUES ('\xc3\xa9');",
        {"'\\303\\251'"}},
@@ -202,7 +210,7 @@ TEST(VexacTranslate, ConditionalText) {
 TEST(VexacTranslate, EveryErrorAtItsLine) {
   const struct {
     const char* what;
-    const char* source;  // after the declarations, which take lines 1 to 5
+    std::string source;  // after the declarations, which take lines 1 to 5
     const char* messages;
   } cases[] = {
       {"unknown host variable", "\nEXEC SQL INSERT INTO t\n VALUES (:i, :nosuch);",
@@ -236,13 +244,24 @@ TEST(VexacTranslate, EveryErrorAtItsLine) {
        "t.vq:7: error: include file 'defs' not found\nt.vq:8: error: include file 'x.h' not found\n"},
       {"malformed WHENEVER",
        "EXEC SQL WHENEVER SQLERRORS STOP;\nEXEC SQL WHENEVER NOT FOUND;\nEXEC SQL WHENEVER SQLERROR GOTO;\n"
-       "EXEC SQL WHENEVER SQLERROR CALL f(;\nEXEC SQL WHENEVER SQLERROR STOP NOW;",
+       "EXEC SQL WHENEVER SQLERROR CALL f(;\nEXEC SQL WHENEVER SQLERROR STOP NOW;\n"
+       "EXEC SQL WHENEVER SQLERROR CALL f(\"a\\\");\nEXEC SQL WHENEVER SQLERROR CALL f(\"a\?\?/\");\n"
+       "EXEC SQL WHENEVER SQLERROR CALL f(0) } { g(0);\nEXEC SQL WHENEVER SQLERROR CALL f(:i);\n"
+       "EXEC SQL WHENEVER SQLERROR CALL f(1) # x (2);",
        "t.vq:6: error: malformed WHENEVER: expected SQLERROR, SQLWARNING or NOT FOUND\n"
        "t.vq:7: error: malformed WHENEVER: expected CONTINUE, STOP, GOTO label or CALL function(arguments)\n"
        "t.vq:8: error: malformed WHENEVER: expected CONTINUE, STOP, GOTO label or CALL function(arguments)\n"
        "t.vq:9: error: malformed WHENEVER: expected CONTINUE, STOP, GOTO label or CALL function(arguments)\n"
        "t.vq:10: error: malformed WHENEVER: expected CONTINUE, STOP, GOTO label or CALL "
+       "function(arguments)\n"
+       "t.vq:11: error: malformed WHENEVER: expected CONTINUE, STOP, GOTO label or CALL function(arguments)\n"
+       "t.vq:12: error: malformed WHENEVER: expected CONTINUE, STOP, GOTO label or CALL function(arguments)\n"
+       "t.vq:13: error: malformed WHENEVER: expected CONTINUE, STOP, GOTO label or CALL function(arguments)\n"
+       "t.vq:14: error: malformed WHENEVER: expected CONTINUE, STOP, GOTO label or CALL function(arguments)\n"
+       "t.vq:15: error: malformed WHENEVER: expected CONTINUE, STOP, GOTO label or CALL "
        "function(arguments)\n"},
+      {"a NUL byte, which would end the statement's text early", "EXEC SQL DELETE FROM t\0 WHERE a = 1;"s,
+       "t.vq:6: error: NUL byte in the statement\n"},
       {"ifdef without endif, at each open one", "$ifdef A;\nEXEC SQL ifndef B;\nint k;\n",
        "t.vq:7: error: ifdef without endif\nt.vq:6: error: ifdef without endif\n"},
       {"conditional misuse", "$endif;\n$else;\n$ifdef A; $else; $elif B; $endif;\n$ifdef;",
@@ -330,6 +349,7 @@ TEST(VexacTranslate, GeneratedCodeCompilesCleanly) {
       "  EXEC SQL CONNECT TO ':memory:' AS 'm';\n"
       "  EXEC SQL CREATE TABLE t (a INTEGER, b TEXT);\n"
       "  EXEC SQL INSERT INTO t VALUES (:i, :name:ind);\n"
+      "  EXEC SQL INSERT INTO t VALUES (3, 'what\?\?/');\n"
       "  EXEC SQL SELECT a, b INTO :l, :name:s FROM t WHERE a = :ll;\n"
       "  EXEC SQL DECLARE c CURSOR FOR SELECT a FROM t WHERE a > :f;\n"
       "  EXEC SQL OPEN c;\n"
@@ -347,7 +367,8 @@ TEST(VexacTranslate, GeneratedCodeCompilesCleanly) {
       "  EXEC SQL DISCONNECT ALL;\n"
       "  return 0;\n"
       "}\n";
-  Result r = translate("prog.vq", program, {}, nullptr);
+  // A source path with comment marks in it still gives one clean header comment.
+  Result r = translate("old*/src/*new/prog.vq", program, {}, nullptr);
   ASSERT_EQ(messages(r), "");
   std::string dir_template = (std::filesystem::temp_directory_path() / "vexac_testXXXXXX").string();
   ASSERT_NE(mkdtemp(dir_template.data()), nullptr);
@@ -357,6 +378,8 @@ TEST(VexacTranslate, GeneratedCodeCompilesCleanly) {
   }
   const std::string flags = " -fsyntax-only -Wall -Wextra -Werror -I" VEXAC_RUNTIME_INCLUDE " ";
   EXPECT_EQ(std::system((VEXAC_CC + flags + dir + "/prog.c").c_str()), 0) << r.code;
+  EXPECT_EQ(std::system((VEXAC_CC + flags + "-std=c99 -trigraphs -Wpedantic " + dir + "/prog.c").c_str()), 0)
+      << r.code;
   EXPECT_EQ(std::system((VEXAC_CXX + flags + dir + "/prog.cc").c_str()), 0) << r.code;
   std::remove((dir + "/prog.c").c_str());
   std::remove((dir + "/prog.cc").c_str());
