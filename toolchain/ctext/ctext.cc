@@ -25,8 +25,10 @@ std::size_t quoted_end(std::string_view text, std::size_t open) {
 // is not a valid raw-string opening.
 std::size_t raw_end(std::string_view text, std::size_t open) {
   constexpr std::size_t kMaxDelimiter = 16;
-  std::size_t paren = text.find('(', open + 1);
-  if (paren == std::string_view::npos || paren - open - 1 > kMaxDelimiter) return std::string_view::npos;
+  // The '(' is looked for only as far as the longest delimiter reaches, so
+  // that many failed openings do not each scan the rest of the text.
+  std::size_t paren = text.substr(0, open + 2 + kMaxDelimiter).find('(', open + 1);
+  if (paren == std::string_view::npos) return std::string_view::npos;
   std::string_view delimiter = text.substr(open + 1, paren - open - 1);
   for (char c : delimiter)
     if (c == ' ' || c == ')' || c == '\\' || c == '\t' || c == '\n' || c == '"')

@@ -25,6 +25,8 @@ TEST(CText, PiecesEndWhereTheCompilerEndsThem) {
       {"R\"d(a)\" )d\"x", Piece::RawString, 11, 1},
       {"u8R\"(x)\"", Piece::RawString, 8, 3},
       {"Rx\"s\"", Piece::Word, 2, 0},
+      {"R\"delimiter-too-long(x)delimiter-too-long\"", Piece::Word, 1, 0},
+      {"R\"sixteen-chars-ok(x)sixteen-chars-ok\"", Piece::RawString, 38, 1},
       {"1'000'000u;", Piece::Number, 10, 0},
       {"1e+5+1", Piece::Number, 4, 0},
       {"EXEC_SQL x", Piece::Word, 8, 0},
