@@ -2,9 +2,8 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
+#include "toolchain/ctext/files.h"
 #include "toolchain/vexac/sql.h"
 
 #ifndef VEXAC_VERSION
@@ -15,14 +14,7 @@ namespace vexac {
 
 namespace {
 
-bool read_file(const std::string& path, std::string* text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  *text = buffer.str();
-  return !in.bad();
-}
+bool read_file(const std::string& path, std::string* text) { return ctext::read_regular_file(path, text); }
 
 std::string base_name(const std::string& path) {
   std::size_t slash = path.find_last_of("/\\");
@@ -43,7 +35,8 @@ Command parse_command(const std::vector<std::string>& args) {
     std::string a = args[i];
     // The driver passes options as typed, so /x may stand for -x; a word
     // starting with / is still a file when it names one.
-    if (a.size() > 1 && a[0] == '/' && !std::ifstream(a)) a[0] = '-';
+    std::error_code ec;
+    if (a.size() > 1 && a[0] == '/' && !std::filesystem::exists(a, ec)) a[0] = '-';
     auto prefix = [&](const char* p) { return is_keyword(a.substr(0, 3), p) && a.size() > 3; };
     if (a == "-V" || a == "-v") {
       cmd.version = true;
@@ -152,17 +145,14 @@ int run(const std::vector<std::string>& args) {
     out.clear();
   }
   bool failed = result.failed();
-  if (!failed) {
-    std::ofstream file(out, std::ios::binary | std::ios::trunc);
-    file << result.code;
-    file.close();
-    if (!file) {
-      result.messages.push_back(Message{out, 0, true, "cannot write the generated file"});
-      failed = true;
-    }
+  if (!failed && !ctext::replace_file(out, result.code)) {
+    result.messages.push_back(Message{out, 0, true, "cannot write the generated file"});
+    failed = true;
   }
-  // A failed run leaves no C file behind, not even one from an earlier run.
-  if (failed && !out.empty()) std::remove(out.c_str());
+  // A failed run leaves no C file behind, not even one from an earlier run;
+  // a directory of that name is no such file and stays.
+  if (failed && !out.empty() && !std::filesystem::is_directory(std::filesystem::symlink_status(out, ec)))
+    std::remove(out.c_str());
 
   std::FILE* sink = stderr;
   std::FILE* log = nullptr;

@@ -1,6 +1,7 @@
 #include "toolchain/vexac/tool.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -104,6 +105,38 @@ TEST_F(VexacRun, WritesTheCFileOrNothing) {
   EXPECT_EQ(run({"-log", "err.txt", "b.c"}), 1);
   EXPECT_EQ(read("b.c"), "EXEC SQL COMMIT;\n");
   EXPECT_NE(read("err.txt").find("b.c: error: the generated file b.c would replace it\n"), std::string::npos);
+}
+
+TEST_F(VexacRun, NeverWritesThroughALinkNorReadsASpecialFile) {
+  // The generated file replaces a link in its place instead of writing
+  // into the file the link names.
+  write("a.vq", "EXEC SQL COMMIT;\n");
+  write("target.txt", "precious\n");
+  fs::create_symlink("target.txt", "a.c");
+  EXPECT_EQ(run({"a.vq"}), 0);
+  EXPECT_EQ(read("target.txt"), "precious\n");
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status("a.c")));
+  EXPECT_NE(read("a.c").find("vexrt_exec"), std::string::npos);
+
+  // A directory named like the output is reported and left alone, also by a failing run.
+  fs::create_directory("b.c");
+  write("b.vq", "EXEC SQL COMMIT;\n");
+  EXPECT_EQ(run({"-log", "err.txt", "b.vq"}), 1);
+  write("b.vq", "EXEC SQL OPEN nosuch;\n");
+  EXPECT_EQ(run({"-log", "err.txt", "b.vq"}), 1);
+  EXPECT_TRUE(fs::is_directory("b.c"));
+  EXPECT_NE(read("err.txt").find("b.c: error: cannot write the generated file\n"), std::string::npos);
+
+  // A FIFO would block the run, a directory is no text: neither is a source or an include.
+  ASSERT_EQ(mkfifo("fifo.h", 0600), 0);
+  fs::create_directory("dir.h");
+  write("c.vq", "EXEC SQL INCLUDE fifo;\nEXEC SQL INCLUDE 'dir.h';\n");
+  write("err.txt", "");
+  EXPECT_EQ(run({"-log", "err.txt", "c.vq"}), 1);
+  EXPECT_EQ(run({"-log", "err.txt", "fifo.h"}), 1);
+  EXPECT_EQ(read("err.txt"),
+            "c.vq:1: error: include file 'fifo' not found\nc.vq:2: error: include file 'dir.h' not found\n"
+            "fifo.h: error: cannot read the source file\n");
 }
 
 TEST_F(VexacRun, IncludesSearchTheCurrentDirectoryThenEachDirectory) {

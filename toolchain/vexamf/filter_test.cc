@@ -1,6 +1,7 @@
 #include "toolchain/vexamf/filter.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -52,6 +53,26 @@ TEST(VexamfFilter, RewritesTheFileInPlace) {
   text << in.rdbuf();
   EXPECT_EQ(text.str(), "/* \\351 */ char* s = \"\\351\";\n");
   EXPECT_EQ(run({(dir / "missing.c").string()}), 1);
+
+  // A link in the file's place is replaced, not written through; the mode stays.
+  std::string target = (dir / "target.c").string(), link = (dir / "link.c").string();
+  std::ofstream(target, std::ios::binary) << "char* s = \"\xe9\";\n";
+  fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  fs::create_symlink(target, link);
+  EXPECT_EQ(run({link}), 0);
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(link)));
+  EXPECT_EQ(fs::status(link).permissions(), fs::status(target).permissions());
+  std::ifstream original(target, std::ios::binary);
+  std::stringstream kept;
+  kept << original.rdbuf();
+  EXPECT_EQ(kept.str(), "char* s = \"\xe9\";\n");
+
+  // Neither a FIFO (which would block) nor a directory is a file to filter.
+  std::string fifo = (dir / "fifo.c").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  fs::create_directory(dir / "dir.c");
+  EXPECT_EQ(run({fifo}), 1);
+  EXPECT_EQ(run({(dir / "dir.c").string()}), 1);
   EXPECT_EQ(run({}), 1);
   EXPECT_EQ(run({"-x", file}), 1);
   fs::remove_all(dir);

@@ -1,34 +1,26 @@
 #include "toolchain/vexamf/tool.h"
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 
+#include "toolchain/ctext/files.h"
 #include "toolchain/vexamf/filter.h"
 
 namespace vexamf {
 
 namespace {
 
-// Rewrites one file through a temporary beside it, so a failed write
-// leaves the original as it was.
+// Rewrites one file through a fresh file renamed over it, so a failed
+// write leaves the original as it was and a link in its place is not
+// written through.
 bool filter_file(const std::string& path, bool comments) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  std::string text;
+  if (!ctext::read_regular_file(path, &text)) {
     std::fprintf(stderr, "vexamf: cannot read %s\n", path.c_str());
     return false;
   }
-  std::stringstream text;
-  text << in.rdbuf();
-  in.close();
-  std::string result = filter(text.str(), comments);
-  if (result == text.str()) return true;
-  std::string temp = path + ".vexamf";
-  std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-  out << result;
-  out.close();
-  if (!out || std::rename(temp.c_str(), path.c_str()) != 0) {
-    std::remove(temp.c_str());
+  std::string result = filter(text, comments);
+  if (result == text) return true;
+  if (!ctext::replace_file(path, result, ctext::file_mode(path))) {
     std::fprintf(stderr, "vexamf: cannot write %s\n", path.c_str());
     return false;
   }
