@@ -1,5 +1,6 @@
 // Dictionaries against std::map under random operation sequences (fixed
-// seeds), and allocation-failure sweeps through every dictionary operation.
+// seeds, through the model driver shared with the dictionary fuzzer), and
+// allocation-failure sweeps through every dictionary operation.
 #include <vexbase/dictionary.h>
 
 #include <vexbase/btree.h>
@@ -15,6 +16,7 @@
 #include <random>
 #include <vector>
 
+#include "dictionary_model.h"
 #include "vexbase_testing.h"
 
 using vexbase::Ref;
@@ -59,139 +61,20 @@ bool byAddress(const IObject* a, const IObject* b) {
   return reinterpret_cast<std::uintptr_t>(a) < reinterpret_cast<std::uintptr_t>(b);
 }
 
-TEST(DictionaryModel, MatchesStdMapUnderRandomOperations) {
-  for (unsigned seed : {1u, 2u, 3u, 42u}) {
-    SCOPED_TRACE(seed);
-    std::mt19937 rng(seed);
-    auto d = Ref<Dictionary>::adopt(Dictionary::create());
-    std::map<int, int> model;
-    std::vector<Ref<Integer>> values;  // keep every value alive to compare identities
-    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+// Random operation strings from fixed seeds (those of the two earlier model
+// tests) through the model driver that the dictionary fuzzer runs too.
+class DictionaryModel : public ::testing::TestWithParam<unsigned> {};
 
-    for (int step = 0; step < 3000; ++step) {
-      const int k = pick(48);
-      auto key = num(k);  // a fresh key object each time: matched by value
-      switch (pick(8)) {
-        case 0:
-        case 1:
-        case 2: {
-          values.push_back(num(pick(1000)));
-          EXPECT_EQ(d->atPut(key.get(), values.back().get()), values.back().get());
-          model[k] = values.back()->getValue();
-          break;
-        }
-        case 3: {
-          auto it = model.find(k);
-          IObject* got = d->atGet(key.get());
-          EXPECT_EQ(got != nullptr, it != model.end());
-          if (it != model.end()) {
-            EXPECT_EQ(valueOf(got), it->second);
-          }
-          break;
-        }
-        case 4: {
-          auto a = Ref<Association>::adopt(d->removeKey(key.get()));
-          EXPECT_EQ(static_cast<bool>(a), model.erase(k) == 1);
-          if (a) {
-            EXPECT_EQ(refCountOf(a.get()), 1);
-          }
-          break;
-        }
-        case 5: {
-          auto ks = Ref<GrowArray>::adopt(GrowArray::create(8));
-          for (int i = 0; i < 3; ++i) {
-            const int r = pick(48);
-            ks->add(num(r).get());
-            model.erase(r);
-          }
-          d->removeAll(ks.get());
-          break;
-        }
-        case 6: {
-          auto copy = Ref<Dictionary>::adopt(Dictionary::create());
-          ASSERT_EQ(copy->copyFrom(d.get()), d.get());
-          ASSERT_EQ(copy->size(), static_cast<long>(model.size()));
-          auto ks = Ref<GrowArray>::adopt(copy->keys());
-          long i = 0;
-          for (auto& [mk, mv] : model) {
-            EXPECT_EQ(valueOf(ks->atGet(i)), mk);
-            EXPECT_EQ(valueOf(copy->atGet(ks->atGet(i))), mv);
-            ++i;
-          }
-          break;
-        }
-        default:
-          EXPECT_EQ(d->includesKey(key.get()), model.count(k) == 1 ? 1 : 0);
-          break;
-      }
-      ASSERT_EQ(d->size(), static_cast<long>(model.size()));
-      if (step % 100 == 0) expectSound(d.get(), byValue);
-    }
-    auto es = entriesOf(d.get());
-    ASSERT_EQ(es.size(), model.size());
-    size_t i = 0;
-    for (auto& [mk, mv] : model) {
-      EXPECT_EQ(valueOf(es[i].key), mk);
-      EXPECT_EQ(valueOf(es[i].value), mv);
-      EXPECT_EQ(refCountOf(es[i].assoc), 1);
-      ++i;
-    }
-    d.reset();
-    for (auto& v : values) EXPECT_EQ(refCountOf(v.get()), 1);
-  }
+TEST_P(DictionaryModel, MatchesStdMapsByValueAndByKeyObject) {
+  constexpr std::size_t kSteps = 3000;
+  std::mt19937 rng(GetParam());
+  std::uniform_int_distribution<int> byte(0, 255);
+  std::vector<std::uint8_t> ops(3 * kSteps);
+  for (std::uint8_t& b : ops) b = static_cast<std::uint8_t>(byte(rng));
+  EXPECT_EQ(dictionarymodel::run(ops.data(), ops.size(), kSteps), "");
 }
 
-TEST(IdentityDictionaryModel, MatchesStdMapByKeyObjectUnderRandomOperations) {
-  for (unsigned seed : {7u, 8u, 9u}) {
-    SCOPED_TRACE(seed);
-    std::mt19937 rng(seed);
-    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
-    std::vector<Ref<Integer>> pool;  // equal values among distinct objects
-    for (int i = 0; i < 40; ++i) pool.push_back(num(i % 6));
-    auto d = Ref<IdentityDictionary>::adopt(IdentityDictionary::create());
-    std::map<const IObject*, const IObject*, bool (*)(const IObject*, const IObject*)> model(byAddress);
-
-    for (int step = 0; step < 3000; ++step) {
-      Integer* key = pool[static_cast<size_t>(pick(40))].get();
-      Integer* value = pool[static_cast<size_t>(pick(40))].get();
-      switch (pick(5)) {
-        case 0:
-        case 1:
-          d->atPut(key, value);
-          model[key] = value;
-          break;
-        case 2: {
-          auto a = Ref<Association>::adopt(d->removeKey(key));
-          EXPECT_EQ(static_cast<bool>(a), model.erase(key) == 1);
-          break;
-        }
-        case 3: {
-          // An equal key object that is not stored is never found.
-          auto stranger = num(key->getValue());
-          EXPECT_EQ(d->atGet(stranger.get()), nullptr);
-          break;
-        }
-        default: {
-          auto it = model.find(key);
-          EXPECT_EQ(d->atGet(key), it == model.end() ? nullptr : it->second);
-          break;
-        }
-      }
-      ASSERT_EQ(d->size(), static_cast<long>(model.size()));
-    }
-    expectSound(d.get(), byAddress);
-    auto es = entriesOf(d.get());
-    ASSERT_EQ(es.size(), model.size());
-    size_t i = 0;
-    for (auto& [mk, mv] : model) {
-      EXPECT_EQ(es[i].key, mk);
-      EXPECT_EQ(es[i].value, mv);
-      ++i;
-    }
-    d.reset();
-    for (auto& p : pool) EXPECT_EQ(refCountOf(p.get()), 1);
-  }
-}
+INSTANTIATE_TEST_SUITE_P(Seeds, DictionaryModel, ::testing::Values(1u, 2u, 3u, 7u, 8u, 9u, 42u));
 
 // --- allocation failures ----------------------------------------------------
 
