@@ -42,6 +42,7 @@ bool is_executable_file(const std::string& path) {
 }  // namespace
 
 bool plat_find_executable(const char* name, std::string* path) {
+  if (plat_seam().find_executable) return plat_seam().find_executable(name, path);
   if (!name || !*name || !path) return false;
   if (std::strchr(name, '/')) {
     if (!is_executable_file(name)) return false;
@@ -65,6 +66,7 @@ bool plat_find_executable(const char* name, std::string* path) {
 }
 
 int plat_spawn_wait(const char* path, const char* const* argv, PlatStartError* error) {
+  if (plat_seam().spawn_wait) return plat_seam().spawn_wait(path, argv, error);
   PlatStartError dummy;
   if (!error) error = &dummy;
   *error = PLAT_START_NONE;
@@ -106,6 +108,7 @@ int plat_spawn_wait(const char* path, const char* const* argv, PlatStartError* e
 }
 
 std::FILE* plat_fopen(const char* path, const char* mode) {
+  if (plat_seam().open) return plat_seam().open(path, mode);
   if (!path || !mode) return nullptr;
   // "e" opens with O_CLOEXEC, so no started tool inherits the descriptor.
   std::string cloexec = std::string(mode) + "e";
@@ -113,6 +116,7 @@ std::FILE* plat_fopen(const char* path, const char* mode) {
 }
 
 std::FILE* plat_replace_file(const char* path) {
+  if (plat_seam().open) return plat_seam().open(path, "w");
   if (!path) return nullptr;
   struct stat st;
   if (::lstat(path, &st) == 0 && S_ISLNK(st.st_mode)) ::unlink(path);

@@ -100,6 +100,7 @@ std::string command_line(const char* const* argv) {
 }  // namespace
 
 bool plat_find_executable(const char* name, std::string* path) {
+  if (plat_seam().find_executable) return plat_seam().find_executable(name, path);
   if (!name || !*name || !path) return false;
   // A null search path gives the system's own order: the program's
   // directory, the current directory, the system directories, then PATH.
@@ -113,6 +114,7 @@ bool plat_find_executable(const char* name, std::string* path) {
 }
 
 int plat_spawn_wait(const char* path, const char* const* argv, PlatStartError* error) {
+  if (plat_seam().spawn_wait) return plat_seam().spawn_wait(path, argv, error);
   PlatStartError dummy;
   if (!error) error = &dummy;
   *error = PLAT_START_NONE;
@@ -165,6 +167,7 @@ int plat_spawn_wait(const char* path, const char* const* argv, PlatStartError* e
 }
 
 std::FILE* plat_fopen(const char* path, const char* mode) {
+  if (plat_seam().open) return plat_seam().open(path, mode);
   if (!path || !mode) return nullptr;
   // "N": the C runtime's no-inherit flag, so started tools do not get it.
   std::string no_inherit = std::string(mode) + "N";

@@ -83,5 +83,18 @@ void plat_discard_keys();
 /// Full path of the running program, or "" when it cannot be told.
 std::string plat_program_path();
 
+/// Test seam: stand-ins for the executable search, the process start and
+/// the opening of files (`open` takes plat_fopen's calls, and
+/// plat_replace_file's with mode "w"). A null member keeps the platform's
+/// own; all null (the default) is the real platform.
+struct PlatSeam {
+  bool (*find_executable)(const char* name, std::string* path);
+  int (*spawn_wait)(const char* path, const char* const* argv, PlatStartError* error);
+  std::FILE* (*open)(const char* path, const char* mode);
+};
+void plat_seam_for_test(const PlatSeam& seam);
+/// The seam in force; the platform's functions consult it first.
+const PlatSeam& plat_seam();
+
 /// Directory separator test: '\\' everywhere, and '/' as well.
 inline bool plat_is_separator(char c) { return c == '\\' || c == '/'; }

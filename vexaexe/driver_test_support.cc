@@ -70,8 +70,7 @@ void fresh_run() {
   driver_reset_for_test();
   set_install_dir("c:\\orvant");
   emit_seam_for_test(throw_exit, record_message);
-  run_tool_seam_for_test(find_any, record_start);
-  driver_open_seam_for_test(nullptr);
+  plat_seam_for_test({find_any, record_start, nullptr});
   started_tools.clear();
   messages.clear();
   tool_status.clear();
@@ -83,7 +82,7 @@ void set_every_tool_status(int status) { every_tool_status = status; }
 
 void serve_files_from_memory(const std::map<std::string, std::string>& files) {
   served_files = files;
-  driver_open_seam_for_test(open_served);
+  plat_seam_for_test({find_any, record_start, open_served});
 }
 
 void set_tool_status(const std::string& name, int status) { tool_status[name] = status; }

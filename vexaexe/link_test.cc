@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/platform.h"
 #include "vexaexe/driver_test_support.h"
 #include "vexaexe/state.h"
 
@@ -69,14 +70,13 @@ TEST(LinkTarget, WriteErrorEndsTheRun) {
   build_settings.runtime = "msvcrt";
   build_settings.cpu = "i386";
   build_settings.target_name = "x.exe";
-  driver_open_seam_for_test(open_full_device);
+  plat_seam_for_test({plat_seam().find_executable, plat_seam().spawn_wait, open_full_device});
   int status = 0;
   try {
     link_target();
   } catch (const driver_exited& e) {
     status = e.status;
   }
-  driver_open_seam_for_test(nullptr);
   EXPECT_EQ(status, 1);
   EXPECT_EQ(messages, std::vector<std::string>{"-55909"});
   EXPECT_TRUE(started_tools.empty());

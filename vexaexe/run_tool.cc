@@ -10,9 +10,6 @@
 
 namespace {
 
-tool_finder find_tool = plat_find_executable;
-tool_starter start_tool = plat_spawn_wait;
-
 const char* start_error_text(PlatStartError error) {
   switch (error) {
     case PLAT_START_NONE:
@@ -31,11 +28,6 @@ const char* start_error_text(PlatStartError error) {
 }
 
 }  // namespace
-
-void run_tool_seam_for_test(tool_finder finder, tool_starter starter) {
-  find_tool = finder ? finder : plat_find_executable;
-  start_tool = starter ? starter : plat_spawn_wait;
-}
 
 std::vector<std::string> split_tool_words(const char* const* words) {
   std::vector<std::string> out;
@@ -63,7 +55,7 @@ int run_tool(const char* const* words, int not_found) {
   if (std::strpbrk(name, ":/\\")) {
     path = name;
   } else {
-    found = find_tool(name, &path);
+    found = plat_find_executable(name, &path);
   }
   if (found) {
     // Where the child receives one command line, the platform joins the
@@ -80,7 +72,7 @@ int run_tool(const char* const* words, int not_found) {
     }
     argv.push_back(nullptr);
     std::fflush(stdout);
-    result = start_tool(path.c_str(), argv.data(), &error);
+    result = plat_spawn_wait(path.c_str(), argv.data(), &error);
   }
   // A found tool whose own exit status is -1 (possible on Windows) started
   // fine: it is reported as a failing tool, not as a missing one.

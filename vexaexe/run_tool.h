@@ -27,8 +27,4 @@ void options_first(arg_vector& v, int first);
 /// Runs the compiler of the current family once for all queued sources.
 int compile_sources();
 
-/// Test seam: replaces the executable search and the process start; null
-/// restores the platform's.
-using tool_finder = bool (*)(const char* name, std::string* path);
-using tool_starter = int (*)(const char* path, const char* const* argv, PlatStartError* error);
-void run_tool_seam_for_test(tool_finder finder, tool_starter starter);
+

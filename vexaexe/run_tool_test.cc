@@ -76,7 +76,7 @@ TEST(RunTool, FailureReports) {
   for (const auto& c : cases) {
     fresh_run();
     next_error = c.error;
-    run_tool_seam_for_test(c.found ? find_all : find_nothing, failing_start);
+    plat_seam_for_test({c.found ? find_all : find_nothing, failing_start, nullptr});
     const char* words[] = {"tool.exe", "x", nullptr};
     testing::internal::CaptureStdout();
     int result = run_tool(words, c.not_found);

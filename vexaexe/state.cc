@@ -8,12 +8,6 @@
 
 build_state build_settings;
 
-namespace {
-
-std::FILE* (*open_hook)(const char*, const char*) = nullptr;
-
-}  // namespace
-
 void driver_reset_for_test() {
   release_kept();
   emit_reset_for_test();
@@ -43,9 +37,8 @@ void push_arg(arg_vector& v, const char* word) {
 
 
 std::FILE* driver_open(const char* path, const char* mode) {
-  return open_hook ? open_hook(path, mode) : plat_fopen(path, mode);
+  return plat_fopen(path, mode);
 }
 
-std::FILE* driver_replace(const char* path) { return open_hook ? open_hook(path, "w") : plat_replace_file(path); }
+std::FILE* driver_replace(const char* path) { return plat_replace_file(path); }
 
-void driver_open_seam_for_test(std::FILE* (*open)(const char*, const char*)) { open_hook = open; }

@@ -68,12 +68,9 @@ void set_install_dir(const char* dir);
 /// Appends `word` to `v`; a full vector ends the run with -55930.
 void push_arg(arg_vector& v, const char* word);
 
-/// Opens a file for the driver (command files, name files, -log, response
-/// file); tests and fuzz targets may redirect it.
+/// Opens a file for the driver (command files, name files, -log),
+/// close-on-exec.
 std::FILE* driver_open(const char* path, const char* mode);
 /// Creates the file `path` for writing, replacing an existing file or link
-/// (a link is removed, never written through); the open hook applies too.
+/// (a link is removed, never written through).
 std::FILE* driver_replace(const char* path);
-/// Test seam: `open` opens every file of the driver (both calls above) in
-/// place of the platform; null restores the platform.
-void driver_open_seam_for_test(std::FILE* (*open)(const char* path, const char* mode));
