@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-/// Once per process: output to the null device, seams installed.
+/// Once per process: standard output to the null device.
 void fuzz_setup();
 
 /// Runs `body` on a fresh run state, catching the end of the run. Files
