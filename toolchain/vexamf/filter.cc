@@ -45,6 +45,10 @@ std::size_t utf8_sequence(std::string_view s, std::size_t at, unsigned long* cod
   return n;
 }
 
+// The smallest code point outside ASCII that C lets a universal character
+// name stand for; below it an octal escape gives the same value.
+constexpr unsigned long kFirstNamedInC = 0xA0;
+
 // A wide literal (L, u, U) holds characters, not bytes: each UTF-8
 // character becomes a universal character name of the same value. Bytes
 // that are no UTF-8 stay as they are, as no escape would mean the same.
@@ -57,7 +61,9 @@ void escape_characters(std::string_view piece, std::string* out) {
       continue;
     }
     char name[12];
-    if (code > 0xFFFF)
+    if (code < kFirstNamedInC)
+      std::snprintf(name, sizeof name, "\\%03lo", code);  // C allows no character name below it
+    else if (code > 0xFFFF)
       std::snprintf(name, sizeof name, "\\U%08lX", code);
     else
       std::snprintf(name, sizeof name, "\\u%04lX", code);

@@ -26,6 +26,7 @@ TEST(VexamfFilter, BytesOutsideAsciiInLiteralsBecomeEscapes) {
       {"L\"\xc3\xa9\" u'\xe2\x82\xac' U\"\xf0\x9f\x98\x80\"", "L\"\\u00E9\" u'\\u20AC' U\"\\U0001F600\"",
        nullptr},
       {"L\"\xe9\"", "L\"\xe9\"", nullptr},
+      {"L\"\xc2\x85\xc2\xa0\"", "L\"\\205\\u00A0\"", nullptr},
       // Raw strings read no escapes, header names are no literals: unchanged.
       {"R\"x(\xc3\xa9)x\" \"\xe9\"", "R\"x(\xc3\xa9)x\" \"\\351\"", nullptr},
       {"#include \"\xe9.h\"\n  # include <\xe9>\nchar* s = \"\xe9\";",
