@@ -253,7 +253,7 @@ class Translator {
       fetch(t, line);
     } else if (at(0, "CLOSE")) {
       if (t.size() != 2 || t[1].kind != Tok::Word) return malformed("CLOSE", line);
-      if (!known_cursor(t[1], line)) return;
+      if (!known_cursor(t[1])) return;
       call("vexrt_close(" + quoted(cursor_name(t[1].text)) + ")");
     } else if (at(0, "PREPARE")) {
       prepare(t, line);
@@ -435,7 +435,7 @@ class Translator {
   // OPEN c [USING :a, ...]
   void open(const std::vector<Token>& t, int line) {
     if (t.size() < 2 || t[1].kind != Tok::Word) return malformed("OPEN", line);
-    if (!known_cursor(t[1], line)) return;
+    if (!known_cursor(t[1])) return;
     const Cursor& cursor = cursors_[cursor_name(t[1].text)];
     Vars in{cursor.inputs, cursor.input_count};
     if (t.size() > 2) {
@@ -459,7 +459,7 @@ class Translator {
     if (into > k + 1 && is_word(t[k], "NEXT")) ++k;
     if (into > k + 1 && is_word(t[k], "FROM")) ++k;
     if (into == t.size() || into != k + 1 || t[k].kind != Tok::Word) return malformed("FETCH", line);
-    if (!known_cursor(t[k], line)) return;
+    if (!known_cursor(t[k])) return;
     Vars out;
     std::size_t end = 0;
     if (!var_list(t, into + 1, &end, &out, line) || end != t.size() || out.count == 0)
@@ -669,9 +669,9 @@ class Translator {
 
   std::string cursor_name(const std::string& name) const { return tag_ + lower(name); }
 
-  bool known_cursor(const Token& t, int line) {
+  bool known_cursor(const Token& t) {
     if (cursors_.count(cursor_name(t.text))) return true;
-    error(file_, line, "unknown cursor '" + t.text + "'");
+    error(file_, t.line, "unknown cursor '" + t.text + "'");
     return false;
   }
 
