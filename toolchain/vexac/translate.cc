@@ -194,7 +194,6 @@ class Translator {
     Statement st = read_statement(text, words, line_);
     for (std::size_t k = words; k < st.end; ++k)
       if (text[k] == '\n') ++line_;
-    stmt_text_ = text;
     stmt_messages_ = messages_.size();
     if (!st.closed) {
       error(file_, start_line, "statement without ';'");
@@ -307,7 +306,9 @@ class Translator {
         break;
       }
     }
-    if (into == t.size()) return plain(t, 0, t.size(), line);
+    // WITH ... INSERT INTO t ... is no select: its INTO names a table.
+    bool outputs = into + 1 < t.size() && t[into + 1].kind == Tok::HostVar;
+    if (into == t.size() || (is_word(t[0], "WITH") && !outputs)) return plain(t, 0, t.size(), line);
     Vars out;
     std::size_t after = 0;
     if (!var_list(t, into + 1, &after, &out, line) || out.count == 0)
@@ -323,8 +324,8 @@ class Translator {
     std::string name;
     if (t.size() == 2 && t[1].kind == Tok::String) {
       name = unquote(t[1].text);
-    } else if (t.size() >= 2) {
-      name = std::string(stmt_text_.substr(t[1].begin, t.back().end - t[1].begin));
+    } else if (t.size() >= 2 && !bare_name(t, 1, t.size(), &name)) {
+      return malformed("INCLUDE", line);
     }
     if (name.empty()) return malformed("INCLUDE", line);
     std::string folded = lower(name);
@@ -395,8 +396,9 @@ class Translator {
     if (as == 3 && (t[2].kind == Tok::String || t[2].kind == Tok::HostVar)) {
       if (!text_expression(t[2], &database)) return;
     } else {
-      // A bare file name, written as words and dots.
-      database = quoted(stmt_text_.substr(t[2].begin, t[as - 1].end - t[2].begin));
+      std::string bare;
+      if (!bare_name(t, 2, as, &bare)) return malformed("CONNECT", line);
+      database = quoted(bare);
     }
     std::string name = "0";
     if (as != t.size() && !name_expression(t[as + 1], &name)) return malformed("CONNECT", line);
@@ -699,6 +701,19 @@ class Translator {
     return false;
   }
 
+  // A file name written without quotes, as words, dots and slashes: the
+  // tokens [from, to) with nothing between them (no blank, no comment).
+  static bool bare_name(const std::vector<Token>& t, std::size_t from, std::size_t to, std::string* out) {
+    std::string name;
+    for (std::size_t k = from; k < to; ++k) {
+      if (t[k].kind == Tok::String || t[k].kind == Tok::HostVar || (k > from && t[k].space_before))
+        return false;
+      name += t[k].text;
+    }
+    *out = name;
+    return true;
+  }
+
   // A C character or string literal closed at its end, on one line, with
   // no ?? that a compiler reading trigraphs would replace.
   static bool complete_c_literal(const std::string& text) {
@@ -776,7 +791,6 @@ class Translator {
   int line_ = 1;
   bool line_start_ = true;
   bool continued_ = false;
-  std::string_view stmt_text_;
   std::size_t stmt_messages_ = 0;
   std::vector<std::string> include_stack_;
   int includes_ = 0;

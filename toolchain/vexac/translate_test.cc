@@ -73,17 +73,25 @@ TEST(VexacTranslate, StatementsBecomeCallsOfTheRunTimeLibrary) {
        {"\"SELECT a, b FROM t WHERE c = ?\"", "vexrt_var vexac_out[2] = {{VEXRT_INT, (void*)&i",
         "vexrt_exec(&vexac_sites[0], 1, vexac_in, 2, vexac_out, 0);"}},
       {"select without FROM", "EXEC SQL SELECT 1 + 1 INTO :i;", {"\"SELECT 1 + 1\""}},
+      {"a common table expression before a select or an insert",
+       "EXEC SQL WITH q AS (SELECT 1) SELECT * INTO :i FROM q;\n"
+       "EXEC SQL WITH q AS (SELECT :d) INSERT INTO t SELECT * FROM q;",
+       {"{\"WITH q AS (SELECT 1) SELECT * FROM q\", 0}",
+        "{\"WITH q AS (SELECT ?) INSERT INTO t SELECT * FROM q\", 0}",
+        "vexrt_exec(&vexac_sites[1], 1, vexac_in, 0, 0, 0);"}},
       {"transaction words go to exec",
        "EXEC SQL BEGIN WORK; EXEC SQL COMMIT WORK; EXEC SQL ROLLBACK;",
        {"{\"BEGIN WORK\", 0}", "{\"COMMIT WORK\", 0}", "{\"ROLLBACK\", 0}",
         "vexrt_exec(&vexac_sites[2], 0, 0, 0, 0, 0)"}},
       {"connections",
        "EXEC SQL CONNECT TO 'a.db' AS 'one'; EXEC SQL CONNECT TO :name; EXEC SQL CONNECT TO test.db;"
+       "EXEC SQL CONNECT TO data/b.db AS two;"
        "EXEC SQL SET CONNECTION 'one'; EXEC SQL DISCONNECT; EXEC SQL DISCONNECT ALL; EXEC SQL DISCONNECT "
        "'one';",
        {"vexrt_connect(\"a.db\", \"one\");", "vexrt_connect(name, 0);", "vexrt_connect(\"test.db\", 0);",
-        "vexrt_set_connection(\"one\");", "vexrt_disconnect(VEXRT_DISCONNECT_CURRENT, 0);",
-        "vexrt_disconnect(VEXRT_DISCONNECT_ALL, 0);", "vexrt_disconnect(VEXRT_DISCONNECT_NAMED, \"one\");"}},
+        "vexrt_connect(\"data/b.db\", \"two\");", "vexrt_set_connection(\"one\");",
+        "vexrt_disconnect(VEXRT_DISCONNECT_CURRENT, 0);", "vexrt_disconnect(VEXRT_DISCONNECT_ALL, 0);",
+        "vexrt_disconnect(VEXRT_DISCONNECT_NAMED, \"one\");"}},
       {"cursor: inputs bound at OPEN, names folded",
        "EXEC SQL DECLARE C1 CURSOR FOR SELECT a FROM t WHERE b > :i;\n"
        "EXEC SQL OPEN c1; EXEC SQL FETCH NEXT FROM C1 INTO :name:ind; EXEC SQL FETCH c1 INTO :d; EXEC SQL "
@@ -274,11 +282,13 @@ TEST(VexacTranslate, EveryErrorAtItsLine) {
       {"malformed statements",
        "EXEC SQL CONNECT 'x';\nEXEC SQL FETCH INTO :i;\nEXEC SQL PREPARE s FROM :i;\nEXEC SQL SELECT a INTO "
        "FROM t;\n"
-       "EXEC SQL ;",
+       "EXEC SQL ;\n"
+       "EXEC SQL CONNECT TO test -- a comment\n .db;\nEXEC SQL INCLUDE defs /* x */ .h;",
        "t.vq:6: error: malformed CONNECT statement\nt.vq:7: error: malformed FETCH statement\n"
        "t.vq:8: error: host variable 'i' is not text (char[N])\nt.vq:9: error: malformed SELECT ... INTO "
        "statement\n"
-       "t.vq:10: error: empty statement\n"},
+       "t.vq:10: error: empty statement\nt.vq:11: error: malformed CONNECT statement\n"
+       "t.vq:13: error: malformed INCLUDE statement\n"},
   };
   for (const auto& c : cases) {
     Result r = run(c.source);
