@@ -16,6 +16,9 @@ namespace {
 constexpr int kMaxIncludeDepth = 32;
 constexpr int kMaxIncludes = 4096;
 
+// The start of every name the generated code declares.
+constexpr char kGeneratedPrefix[] = "vexac_";
+
 // The vexrt_type value of each host type, as named in vexrt.h.
 const char* type_constant(HostType type) {
   switch (type) {
@@ -638,6 +641,14 @@ class Translator {
     }
     if (it->second.type == HostType::None) {
       error(file_, line, "host variable '" + name + "' has a type that cannot be bound");
+      return nullptr;
+    }
+    // The generated code declares its own vexac_ names around the call, which
+    // would hide such a variable: its address would be the generated array's.
+    if (name.rfind(kGeneratedPrefix, 0) == 0) {
+      error(file_, line,
+            "host variable '" + name + "': names starting with " + kGeneratedPrefix +
+                " belong to the generated code");
       return nullptr;
     }
     return &it->second;

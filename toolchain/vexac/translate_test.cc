@@ -225,6 +225,11 @@ TEST(VexacTranslate, EveryErrorAtItsLine) {
        "t.vq:8: error: unknown host variable 'nosuch'\n"},
       {"unknown indicator", "EXEC SQL SELECT a INTO :i:noind FROM t;",
        "t.vq:6: error: unknown host variable 'noind'\n"},
+      {"a name the generated code would hide",
+       "EXEC SQL BEGIN DECLARE SECTION;\nint vexac_out; short vexac_in;\nEXEC SQL END DECLARE SECTION;\n"
+       "EXEC SQL SELECT a INTO :vexac_out FROM t;\nEXEC SQL INSERT INTO t VALUES (:i:vexac_in);",
+       "t.vq:9: error: host variable 'vexac_out': names starting with vexac_ belong to the generated code\n"
+       "t.vq:10: error: host variable 'vexac_in': names starting with vexac_ belong to the generated code\n"},
       {"bad types", "EXEC SQL SELECT a INTO :i:d FROM t; EXEC SQL INSERT INTO t VALUES (:dd, :p, :u);",
        "t.vq:6: error: indicator 'd' is not short or int\n"
        "t.vq:6: error: host variable 'dd' has a type that cannot be bound\n"
