@@ -73,6 +73,7 @@ void escape_characters(std::string_view piece, std::string* out) {
 }
 
 // An #include line: its header name is no string literal, its bytes stay.
+// `end` is where the name ends; what follows it (a comment) is text as usual.
 bool include_line(std::string_view text, std::size_t at, std::size_t* end) {
   std::size_t i = at;
   while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
@@ -84,7 +85,12 @@ bool include_line(std::string_view text, std::size_t at, std::size_t* end) {
   std::string_view directive = text.substr(word, i - word);
   if (directive != "include" && directive != "include_next" && directive != "import") return false;
   std::size_t nl = text.find('\n', i);
-  *end = nl == std::string_view::npos ? text.size() : nl;
+  std::size_t line_end = nl == std::string_view::npos ? text.size() : nl;
+  while (i < line_end && (text[i] == ' ' || text[i] == '\t')) ++i;
+  std::size_t close = std::string_view::npos;
+  if (i < line_end && (text[i] == '"' || text[i] == '<'))
+    close = text.substr(0, line_end).find(text[i] == '"' ? '"' : '>', i + 1);
+  *end = close == std::string_view::npos ? line_end : close + 1;
   return true;
 }
 

@@ -31,6 +31,8 @@ TEST(VexamfFilter, BytesOutsideAsciiInLiteralsBecomeEscapes) {
       {"R\"x(\xc3\xa9)x\" \"\xe9\"", "R\"x(\xc3\xa9)x\" \"\\351\"", nullptr},
       {"#include \"\xe9.h\"\n  # include <\xe9>\nchar* s = \"\xe9\";",
        "#include \"\xe9.h\"\n  # include <\xe9>\nchar* s = \"\\351\";", nullptr},
+      {"#include \"\xe9.h\" /* \xe9 */ // \xe9", "#include \"\xe9.h\" /* \xe9 */ // \xe9",
+       "#include \"\xe9.h\" /* \\351 */ // \\351"},
       {"/* \xe9 */ // \xe9\nint \xe9;", "/* \xe9 */ // \xe9\nint \xe9;", "/* \\351 */ // \\351\nint \xe9;"},
       // A digit separator opens no character literal.
       {"int n = 1'000; // \xe9", "int n = 1'000; // \xe9", "int n = 1'000; // \\351"},
