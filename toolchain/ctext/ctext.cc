@@ -60,7 +60,13 @@ Span next_piece(std::string_view text, std::size_t at) {
   char c = text[at];
   char next = at + 1 < text.size() ? text[at + 1] : '\0';
   if (c == '/' && next == '/') {
-    std::size_t end = text.find('\n', at);
+    // A backslash at the end of the line splices the next line into the comment.
+    std::size_t end = at + 2;
+    while ((end = text.find('\n', end)) != std::string_view::npos) {
+      std::size_t last = end - (text[end - 1] == '\r' ? 1 : 0);
+      if (last <= at + 2 || text[last - 1] != '\\') break;
+      ++end;
+    }
     return {Piece::LineComment, end == std::string_view::npos ? text.size() : end, 0};
   }
   if (c == '/' && next == '*') {

@@ -15,6 +15,7 @@ TEST(CText, PiecesEndWhereTheCompilerEndsThem) {
     std::size_t prefix;
   } cases[] = {
       {"// a */ b\nc", Piece::LineComment, 9, 0},
+      {"// a \\\nb \\\r\nc\nd", Piece::LineComment, 13, 0},
       {"/* a // \" */x", Piece::BlockComment, 12, 0},
       {"/* open", Piece::BlockComment, 7, 0},
       {"\"a\\\"b\" x", Piece::String, 6, 0},

@@ -127,8 +127,10 @@ TEST(VexacTranslate, StatementsBecomeCallsOfTheRunTimeLibrary) {
         "(sqlca.sqlwarn[0] == "
         "'W') vexrt_stop(); }"}},
       {"EXEC SQL inside comments and literals is text",
-       "/* EXEC SQL DROP TABLE t; */ const char* q = \"EXEC SQL DROP;\"; // EXEC SQL x;\nint EXEC_SQL;",
-       {"/* EXEC SQL DROP TABLE t; */ const char* q = \"EXEC SQL DROP;\"; // EXEC SQL x;\nint EXEC_SQL;"}},
+       "/* EXEC SQL DROP TABLE t; */ const char* q = \"EXEC SQL DROP;\"; // EXEC SQL x;\nint EXEC_SQL;\n"
+       "// spliced \\\nEXEC SQL DROP TABLE t;\n",
+       {"/* EXEC SQL DROP TABLE t; */ const char* q = \"EXEC SQL DROP;\"; // EXEC SQL x;\nint EXEC_SQL;\n"
+        "// spliced \\\nEXEC SQL DROP TABLE t;\n"}},
       {"include sqlca adds nothing", "EXEC SQL INCLUDE sqlca;\nEXEC SQL include SQLCA;\nint k;", {"int k;"}},
       {"conversion flags",
        "EXEC SQL SELECT a INTO :i FROM t;",
