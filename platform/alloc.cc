@@ -30,7 +30,7 @@ void* plat_realloc(void* block, std::size_t size) {
 
 void plat_free(void* block) { std::free(block); }
 
-void plat_fail_allocation(unsigned long nth, bool sticky) {
+void plat_fail_allocation_for_test(unsigned long nth, bool sticky) {
   fail_countdown = nth;
   fail_sticky = sticky;
   failing = false;

@@ -11,4 +11,4 @@ void plat_free(void* block);
 
 /// Test seam: the `nth` allocation from now on (1 = the next) fails; with
 /// `sticky` every allocation after it fails too. nth = 0 turns failures off.
-void plat_fail_allocation(unsigned long nth, bool sticky);
+void plat_fail_allocation_for_test(unsigned long nth, bool sticky);

@@ -46,14 +46,14 @@ int status_when_allocation_fails(Reader read, const char* text, unsigned long nt
   std::FILE* f = std::tmpfile();
   std::fputs(text, f);
   std::rewind(f);
-  plat_fail_allocation(nth, from_then_on);
+  plat_fail_allocation_for_test(nth, from_then_on);
   int status = 0;
   try {
     read(f, "file");
   } catch (const driver_exited& e) {
     status = e.status;
   }
-  plat_fail_allocation(0, false);
+  plat_fail_allocation_for_test(0, false);
   return status;
 }
 

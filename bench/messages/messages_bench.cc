@@ -65,14 +65,14 @@ void make_installation() {
 }
 
 void use_bench_settings() {
-  settings_source_for_test(bench_setting, no_export);
+  settings_seam_for_test(bench_setting, no_export);
   catalog_reset_for_test();
 }
 
 /// Index blocks per lookup beside the ideal log2(count / 8) + 2.
 void report_blocks(benchmark::State& state, long reads_before) {
-  state.counters["blocks/lookup"] =
-      static_cast<double>(catalog_index_reads_for_test() - reads_before) / static_cast<double>(state.iterations());
+  const long reads = catalog_probe_for_test().index_reads - reads_before;
+  state.counters["blocks/lookup"] = static_cast<double>(reads) / static_cast<double>(state.iterations());
   state.counters["ideal"] = std::log2(COUNT / 8.0) + 2;
 }
 
@@ -81,7 +81,7 @@ void BM_CachedBlockHit(benchmark::State& state) {
   char buffer[200];
   int16_t length;
   message_lookup(number_at(1000), buffer, sizeof buffer, &length);
-  long before = catalog_index_reads_for_test();
+  long before = catalog_probe_for_test().index_reads;
   for (auto _ : state) benchmark::DoNotOptimize(message_lookup(number_at(1000 + state.iterations() % 2), buffer, sizeof buffer, &length));
   report_blocks(state, before);
 }
@@ -92,7 +92,7 @@ void BM_SpreadLookups(benchmark::State& state) {
   int16_t length;
   unsigned i = 0;
   message_lookup(number_at(0), buffer, sizeof buffer, &length);
-  long before = catalog_index_reads_for_test();
+  long before = catalog_probe_for_test().index_reads;
   for (auto _ : state) {
     i = (i + 7919) % (COUNT - 1);  // a stride that visits every record
     benchmark::DoNotOptimize(message_lookup(number_at(static_cast<int>(i)), buffer, sizeof buffer, &length));
@@ -106,13 +106,13 @@ void BM_Misses(benchmark::State& state) {
   int16_t length;
   unsigned i = 0;
   message_lookup(number_at(0), buffer, sizeof buffer, &length);
-  long before = catalog_index_reads_for_test();
+  long before = catalog_probe_for_test().index_reads;
   for (auto _ : state) {
     i = (i + 7919) % (COUNT - 1);
     // Absent: the search fails, then the unknown-number text is looked up.
     benchmark::DoNotOptimize(message_lookup(number_at(static_cast<int>(i)) + 1, buffer, sizeof buffer, &length));
   }
-  state.counters["blocks/lookup"] = static_cast<double>(catalog_index_reads_for_test() - before) /
+  state.counters["blocks/lookup"] = static_cast<double>(catalog_probe_for_test().index_reads - before) /
                                     static_cast<double>(state.iterations()) / 2;  // two searches per miss
   state.counters["ideal"] = std::log2(COUNT / 8.0) + 2;
 }
@@ -172,7 +172,7 @@ void BM_PeerInMemoryIndex(benchmark::State& state) {
 
 /// The whole start-up of a vexa process: settings, locale, first message.
 void BM_ClientStartup(benchmark::State& state) {
-  settings_source_for_test(nullptr, nullptr);
+  settings_seam_for_test(nullptr, nullptr);
   static std::string config = "XDG_CONFIG_HOME=" + (install / "config").string();
   fs::create_directories(install / "config" / "orvant");
   std::ofstream(install / "config" / "orvant" / "environment") << "ORVANTDIR=" << install_text << "\n";

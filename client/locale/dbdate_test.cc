@@ -42,7 +42,7 @@ TEST(Dbdate, RecordsTheFormat) {
 }
 
 TEST(Dbdate, NoMemory) {
-  plat_fail_allocation(1, false);
+  plat_fail_allocation_for_test(1, false);
   EXPECT_EQ(check_dbdate("MDY4"), DBDATE_NO_MEMORY);
   EXPECT_EQ(check_dbdate("MDY4"), DBDATE_OK);
 }

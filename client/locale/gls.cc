@@ -62,10 +62,9 @@ constexpr const char* KEYWORDS[GLS_CATEGORIES] = {"GL_CTYPE",    "GL_COLLATE", "
                                                   "GL_MONETARY", "GL_TIME",    "GL_MESSAGES"};
 
 GlsHostOp host_ops[GLS_HOST_OPS];
-bool (*os_locale_test)(const char*) = nullptr;
 int registrations[GLS_HOST_OPS];  // ring of the last registered indexes
 unsigned registration_count = 0;
-int refused_index = -1;
+GlsSeam seam;
 
 bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
@@ -163,7 +162,8 @@ int32_t load_category(const char* name, size_t len, GlsCategory* cat) {
   cat->os = os;
   if (os) {
     // The empty name is the default locale, which every system has.
-    if (word[0] && !(os_locale_test ? os_locale_test(word) : plat_os_locale_known(word))) return GLS_NO_OS_LOCALE;
+    bool (*const os_has)(const char*) = seam.os_locale_known ? seam.os_locale_known : plat_os_locale_known;
+    if (word[0] && !os_has(word)) return GLS_NO_OS_LOCALE;
     const CodesetInfo* cs = os_codeset(word);
     cat->codeset = cs ? cs->number : GLS_CODESET_UNKNOWN;
     std::memcpy(cat->name, word, len + 1);
@@ -232,7 +232,7 @@ GlsConverter failed_open{GLS_OK, nullptr, 1.0};
 }
 
 int gls_register_host_op(void*, int index, GlsHostOp op) {
-  if (index < 0 || index >= GLS_HOST_OPS || index == refused_index) return -1;
+  if (index < 0 || index >= GLS_HOST_OPS || index == seam.refused_registration) return -1;
   host_ops[index] = op;
   registrations[registration_count++ % GLS_HOST_OPS] = index;
   return 0;
@@ -360,20 +360,17 @@ int gls_message_dir(GlsRequest*, const char* name, char* out, size_t size) {
   return n >= 0 && static_cast<size_t>(n) < size ? 0 : -1;
 }
 
-void gls_refuse_registration_for_test(int index) { refused_index = index; }
+void gls_seam_for_test(const GlsSeam& replacement) { seam = replacement; }
 
-void gls_os_locales_for_test(bool (*known)(const char*)) { os_locale_test = known; }
-
-void gls_registration_order_for_test(int order[GLS_HOST_OPS]) {
+GlsProbe gls_probe_for_test() {
+  GlsProbe probe;
   const bool wrapped = registration_count >= GLS_HOST_OPS;
   for (unsigned i = 0; i < GLS_HOST_OPS; ++i) {
+    probe.host_ops[i] = host_ops[i];
     if (wrapped)
-      order[i] = registrations[(registration_count + i) % GLS_HOST_OPS];
+      probe.registration_order[i] = registrations[(registration_count + i) % GLS_HOST_OPS];
     else
-      order[i] = i < registration_count ? registrations[i] : -1;
+      probe.registration_order[i] = i < registration_count ? registrations[i] : -1;
   }
-}
-
-GlsHostOp gls_host_op_for_test(int index) {
-  return index >= 0 && index < GLS_HOST_OPS ? host_ops[index] : nullptr;
+  return probe;
 }

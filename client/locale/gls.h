@@ -103,13 +103,21 @@ int gls_convert(GlsConverter* converter, const char** src, const char* src_end, 
 /// (128 bytes). Yields 0 on success.
 int gls_message_dir(GlsRequest* request, const char* name, char* out, size_t size);
 
-/// Test seam: refuse the registration of host operation `index` (-1: none).
-void gls_refuse_registration_for_test(int index);
-/// Test seam: `known` replaces the platform's test of operating-system
-/// locale names (null restores it).
-void gls_os_locales_for_test(bool (*known)(const char* name));
-/// Test seam: the host operations registered so far, by index.
-GlsHostOp gls_host_op_for_test(int index);
-/// Test seam: the indexes of the last GLS_HOST_OPS registrations, oldest
+/// Test seam: stand-ins for what the library asks outside itself. A null
+/// `os_locale_known` keeps the platform's test of operating-system locale
+/// names; `refused_registration` names a host operation index whose
+/// registration is refused (-1: none). The default is the real library.
+struct GlsSeam {
+  bool (*os_locale_known)(const char* name) = nullptr;
+  int refused_registration = -1;
+};
+void gls_seam_for_test(const GlsSeam& seam);
+
+/// What the library has registered, as tests see it: the host operations by
+/// index, and the indexes of the last GLS_HOST_OPS registrations, oldest
 /// first (-1 where fewer were made).
-void gls_registration_order_for_test(int order[GLS_HOST_OPS]);
+struct GlsProbe {
+  GlsHostOp host_ops[GLS_HOST_OPS];
+  int registration_order[GLS_HOST_OPS];
+};
+GlsProbe gls_probe_for_test();

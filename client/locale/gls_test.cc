@@ -94,7 +94,7 @@ TEST(LocaleNames, MessageDirectories) {
 bool only_c_utf8(const char* name) { return std::string(name) == "C.utf8" || std::string(name) == "de_DE"; }
 
 TEST(LocaleObjects, LoadCategories) {
-  gls_os_locales_for_test(only_c_utf8);
+  gls_seam_for_test({only_c_utf8});
   struct Case {
     const char* spec;
     int32_t error;
@@ -131,20 +131,20 @@ TEST(LocaleObjects, LoadCategories) {
     }
     gls_destroy_object(object);
   }
-  gls_os_locales_for_test(nullptr);
+  gls_seam_for_test({});
 }
 
 TEST(LocaleObjects, HostOperationRegistration) {
   GlsRequest work;
   auto op = reinterpret_cast<GlsHostOp>(&gls_release_text);
   EXPECT_EQ(gls_register_host_op(&work, 0, op), 0);
-  EXPECT_EQ(gls_host_op_for_test(0), op);
+  EXPECT_EQ(gls_probe_for_test().host_ops[0], op);
   EXPECT_EQ(gls_register_host_op(&work, 15, op), 0);
   EXPECT_EQ(gls_register_host_op(&work, 16, op), -1);
   EXPECT_EQ(gls_register_host_op(&work, -1, op), -1);
-  gls_refuse_registration_for_test(7);
+  gls_seam_for_test({.refused_registration = 7});
   EXPECT_EQ(gls_register_host_op(&work, 7, op), -1);
-  gls_refuse_registration_for_test(-1);
+  gls_seam_for_test({});
   EXPECT_EQ(gls_register_host_op(&work, 7, op), 0);
 }
 

@@ -48,16 +48,15 @@ class InitLocale : public ::testing::Test {
     exports.clear();
     refused_export.clear();
     seen_in_progress = false;
-    settings_source_for_test(read_setting, record_export);
-    gls_os_locales_for_test(os_has);
+    settings_seam_for_test(read_setting, record_export);
+    gls_seam_for_test({os_has});
     locale_reset_for_test();
   }
   void TearDown() override {
     locale_reset_for_test();
-    gls_os_locales_for_test(nullptr);
-    gls_refuse_registration_for_test(-1);
-    settings_source_for_test(nullptr, nullptr);
-    plat_fail_allocation(0, false);
+    gls_seam_for_test({});
+    settings_seam_for_test(nullptr, nullptr);
+    plat_fail_allocation_for_test(0, false);
   }
 };
 
@@ -148,23 +147,22 @@ TEST_F(InitLocale, LongClientLocaleFillsSlotsWithItsStart) {
 }
 
 TEST_F(InitLocale, InProgressWhileRunningAndRetriedAfterFailure) {
-  gls_refuse_registration_for_test(1);
+  gls_seam_for_test({.os_locale_known = os_has, .refused_registration = 1});
   EXPECT_EQ(init_locale(), -23101);
   EXPECT_FALSE(locale_done());
   EXPECT_FALSE(seen_in_progress) << "refused before any setting was read";
-  gls_refuse_registration_for_test(-1);
+  gls_seam_for_test({os_has});
   EXPECT_EQ(init_locale(), 0);
   EXPECT_TRUE(seen_in_progress);
   EXPECT_FALSE(locale_in_progress());
-  int order[GLS_HOST_OPS];
-  gls_registration_order_for_test(order);
-  EXPECT_EQ(std::vector<int>(order, order + GLS_HOST_OPS),
+  const GlsProbe probe = gls_probe_for_test();
+  EXPECT_EQ(std::vector<int>(probe.registration_order, probe.registration_order + GLS_HOST_OPS),
             (std::vector<int>{0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 1}));
-  for (int i = 0; i < GLS_HOST_OPS; ++i) EXPECT_NE(gls_host_op_for_test(i), nullptr) << i;
+  for (int i = 0; i < GLS_HOST_OPS; ++i) EXPECT_NE(probe.host_ops[i], nullptr) << i;
 }
 
 TEST_F(InitLocale, NoMemoryForTheLocaleObject) {
-  plat_fail_allocation(1, false);
+  plat_fail_allocation_for_test(1, false);
   EXPECT_EQ(init_locale(), -23102);
   EXPECT_FALSE(locale_done());
   EXPECT_EQ(init_locale(), 0);

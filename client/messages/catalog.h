@@ -28,16 +28,17 @@ struct CatalogState {
 /// The catalog state, created on first use; null when it cannot be allocated.
 CatalogState* catalog_state();
 
-/// Test seam: closes the open file and forgets the catalog state.
+/// The catalog's one reset for tests: closes the open file and forgets the
+/// catalog state and its read counts. The seam stays as set.
 void catalog_reset_for_test();
 
-/// Test seam: `test` replaces the platform's read test for candidate paths
-/// (null restores it).
-void catalog_file_test_for_test(bool (*test)(const char* path));
+/// Test seam: `file_test` replaces the platform's read test for candidate
+/// paths (null restores it).
+void catalog_seam_for_test(bool (*file_test)(const char* path));
 
-/// Test seam: index blocks read since the last reset.
-long catalog_index_reads_for_test();
-
-/// Test seam: the furthest file offset any index block read since the last
-/// reset reached (one past its last byte).
-long catalog_index_end_for_test();
+/// The catalog's index reads since the last reset, as tests see them.
+struct CatalogProbe {
+  long index_reads;  ///< index blocks read
+  long index_end;    ///< the furthest file offset a block read reached (one past its last byte)
+};
+CatalogProbe catalog_probe_for_test();

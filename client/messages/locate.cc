@@ -126,4 +126,4 @@ const char* locate_message_file(const char* name) {
   return s->path;
 }
 
-void catalog_file_test_for_test(bool (*test)(const char*)) { file_test = test; }
+void catalog_seam_for_test(bool (*test)(const char*)) { file_test = test; }

@@ -24,7 +24,7 @@ class Location : public CatalogFixture {
     settings.clear();
     tested.clear();
     present_path.clear();
-    catalog_file_test_for_test(record_test);
+    catalog_seam_for_test(record_test);
   }
 };
 

@@ -255,6 +255,4 @@ void catalog_reset_for_test() {
   index_end = 0;
 }
 
-long catalog_index_reads_for_test() { return index_reads; }
-
-long catalog_index_end_for_test() { return index_end; }
+CatalogProbe catalog_probe_for_test() { return {index_reads, index_end}; }

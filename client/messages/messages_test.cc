@@ -209,12 +209,12 @@ TEST_F(Lookups, BinarySearchReadsOnlyIndexRecords) {
       Lookup l = lookup(100000 + (i + 1) * 10);
       EXPECT_EQ(l.result, 0) << count << "/" << i;
       EXPECT_EQ(l.text, "t" + std::to_string(i));
-      EXPECT_LE(catalog_index_end_for_test(), index_end) << count << "/" << i;
+      EXPECT_LE(catalog_probe_for_test().index_end, index_end) << count << "/" << i;
     }
     for (int32_t missing : {100005, 100015, 100000 + count * 10 + 5}) {
       catalog_reset_for_test();
       EXPECT_EQ(lookup(missing).result, -1228) << missing;
-      EXPECT_LE(catalog_index_end_for_test(), index_end);
+      EXPECT_LE(catalog_probe_for_test().index_end, index_end);
     }
   }
 }
@@ -222,14 +222,14 @@ TEST_F(Lookups, BinarySearchReadsOnlyIndexRecords) {
 TEST_F(Lookups, CachedBlockHitReadsNoIndex) {
   write_entries("os.vxm", spaced_entries(20));
   ASSERT_EQ(lookup(100100).result, 0);
-  const long reads = catalog_index_reads_for_test();
+  const long reads = catalog_probe_for_test().index_reads;
   ASSERT_GT(reads, 0);
   // The block that held 100100 holds its neighbours too.
   EXPECT_EQ(lookup(100100).result, 0);
   EXPECT_EQ(lookup(100110).result, 0);
-  EXPECT_EQ(catalog_index_reads_for_test(), reads);
+  EXPECT_EQ(catalog_probe_for_test().index_reads, reads);
   EXPECT_EQ(lookup(100010).text, "t0");
-  EXPECT_GT(catalog_index_reads_for_test(), reads);
+  EXPECT_GT(catalog_probe_for_test().index_reads, reads);
 }
 
 TEST_F(Lookups, FullSizedLongFileIsSearchedWithoutOverflow) {
@@ -298,14 +298,14 @@ TEST_F(Lookups, CatalogStateWithoutMemory) {
   write_messages("os.vxm", OS_SOURCE);
   lookup(2);  // settle the locale first
   catalog_reset_for_test();
-  plat_fail_allocation(1, false);
+  plat_fail_allocation_for_test(1, false);
   Lookup l = lookup(2);
   EXPECT_EQ(l.result, -406);
   EXPECT_EQ(l.text, "os: no message 2");
   catalog_reset_for_test();
-  plat_fail_allocation(1, true);
+  plat_fail_allocation_for_test(1, true);
   l = lookup(2);
-  plat_fail_allocation(0, false);
+  plat_fail_allocation_for_test(0, false);
   EXPECT_EQ(l.result, -406);
   EXPECT_EQ(l.text, "Unknown error message number '%d'\n") << "no memory to format it";
 }

@@ -38,10 +38,10 @@ class CatalogFixture : public ::testing::Test {
   void SetUp() override {
     settings.clear();
     exported.clear();
-    settings_source_for_test(read_setting, record_export);
+    settings_seam_for_test(read_setting, record_export);
     locale_reset_for_test();
     catalog_reset_for_test();
-    catalog_file_test_for_test(nullptr);
+    catalog_seam_for_test(nullptr);
     static int serial = 0;
     dir_ = std::filesystem::temp_directory_path() /
            ("vexa-cat-" + std::to_string(plat_process_id()) + "-" + std::to_string(++serial));
@@ -52,8 +52,8 @@ class CatalogFixture : public ::testing::Test {
   void TearDown() override {
     catalog_reset_for_test();
     locale_reset_for_test();
-    settings_source_for_test(nullptr, nullptr);
-    catalog_file_test_for_test(nullptr);
+    settings_seam_for_test(nullptr, nullptr);
+    catalog_seam_for_test(nullptr);
     std::error_code ignored;
     std::filesystem::remove_all(dir_, ignored);
   }

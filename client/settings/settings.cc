@@ -60,7 +60,7 @@ const char* (*source_lookup)(const char*) = nullptr;
 int (*source_put)(const char*, const char*) = nullptr;
 }  // namespace
 
-void settings_source_for_test(const char* (*lookup)(const char*), int (*put)(const char*, const char*)) {
+void settings_seam_for_test(const char* (*lookup)(const char*), int (*put)(const char*, const char*)) {
   source_lookup = lookup;
   source_put = put;
 }
@@ -125,6 +125,6 @@ void settings_reset_for_test() {
   trace_reset_for_test();
 }
 
-bool settings_started_for_test() { return state.started; }
-bool settings_have_context_for_test() { return state.context != nullptr; }
-bool settings_have_record_for_test() { return state.record != nullptr; }
+SettingsProbe settings_probe_for_test() {
+  return {state.started, state.context != nullptr, state.record != nullptr};
+}

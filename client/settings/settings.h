@@ -22,14 +22,18 @@ const char* default_orvant_dir();
 /// `lookup`, without the start-up, and every put_process_setting goes to
 /// `put`, instead of the stored settings and the process environment.
 /// Null restores the real source.
-void settings_source_for_test(const char* (*lookup)(const char* name), int (*put)(const char* name, const char* value));
+void settings_seam_for_test(const char* (*lookup)(const char* name),
+                            int (*put)(const char* name, const char* value));
 
-/// Test seam: forgets the start-up (record, client context, trace), so the
-/// next lookup runs it again and reloads the stored settings.
+/// The settings' one reset for tests: forgets the start-up (record, client
+/// context) and the trace, so the next lookup runs it again and reloads the
+/// stored settings. The seam stays as set.
 void settings_reset_for_test();
 
-/// Test seams: whether the start-up has completed, and whether it holds a
-/// client context and a stored-settings record.
-bool settings_started_for_test();
-bool settings_have_context_for_test();
-bool settings_have_record_for_test();
+/// What the start-up holds, as tests see it.
+struct SettingsProbe {
+  bool started;      ///< the start-up has completed
+  bool have_context; ///< it holds a client context
+  bool have_record;  ///< it holds a stored-settings record
+};
+SettingsProbe settings_probe_for_test();

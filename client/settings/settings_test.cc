@@ -43,7 +43,7 @@ class Settings : public ::testing::Test {
   }
   void TearDown() override {
     settings_reset_for_test();
-    plat_fail_allocation(0, false);
+    plat_fail_allocation_for_test(0, false);
     for (const std::string& n : env_names_) plat_unsetenv(n.c_str());
     plat_store_redirect_for_test(nullptr);
     fs::current_path(saved_cwd_);
@@ -181,30 +181,30 @@ TEST_F(Settings, ContextAllocationFailureRetriesNextLookup) {
   store({{"DBLANG", "en"}});
   env("SQLIDEBUG", "1:tr");
   env("VEXA_ENV_SETTING", "e");
-  plat_fail_allocation(1, false);
+  plat_fail_allocation_for_test(1, false);
   EXPECT_EQ(value_of("DBLANG"), "(null)");  // no stored settings yet
-  EXPECT_FALSE(settings_started_for_test());
-  EXPECT_FALSE(settings_have_context_for_test());
+  EXPECT_FALSE(settings_probe_for_test().started);
+  EXPECT_FALSE(settings_probe_for_test().have_context);
   EXPECT_EQ(trace_mode(), TRACE_NONE);  // the trace comes after the context
   EXPECT_EQ(value_of("VEXA_ENV_SETTING"), "e");  // this lookup runs the start-up again
-  EXPECT_TRUE(settings_started_for_test());
+  EXPECT_TRUE(settings_probe_for_test().started);
   EXPECT_EQ(trace_mode(), TRACE_PLAIN);
   EXPECT_EQ(value_of("DBLANG"), "en");
 }
 
 TEST_F(Settings, RecordAllocationFailureLastsForTheProcess) {
   store({{"DBLANG", "en"}});
-  plat_fail_allocation(2, false);  // 1: client context, 2: the record
+  plat_fail_allocation_for_test(2, false);  // 1: client context, 2: the record
   EXPECT_EQ(value_of("DBLANG"), "(null)");
-  EXPECT_TRUE(settings_started_for_test());
-  EXPECT_TRUE(settings_have_context_for_test());
-  EXPECT_FALSE(settings_have_record_for_test());
+  EXPECT_TRUE(settings_probe_for_test().started);
+  EXPECT_TRUE(settings_probe_for_test().have_context);
+  EXPECT_FALSE(settings_probe_for_test().have_record);
   EXPECT_EQ(value_of("DBLANG"), "(null)");
 }
 
 TEST_F(Settings, GrowthFailureLeavesPointerSettingsUnset) {
   store({{"DBLANG", "en"}, {"CLIENT_LOCALE", "en_us.8859-1"}});
-  plat_fail_allocation(3, false);  // 3: growing the record for the pointer values
+  plat_fail_allocation_for_test(3, false);  // 3: growing the record for the pointer values
   EXPECT_EQ(value_of("CLIENT_LOCALE"), "(null)");
   EXPECT_EQ(value_of("DBLANG"), "en");
 }
@@ -233,7 +233,7 @@ TEST_F(Settings, PutProcessSetting) {
   EXPECT_EQ(value_of("VEXA_PUT_TEST"), "a value");
 
   EXPECT_EQ(put_process_setting("", "refused"), -2);
-  plat_fail_allocation(1, false);
+  plat_fail_allocation_for_test(1, false);
   EXPECT_EQ(put_process_setting("VEXA_PUT_TEST", "other"), -2);
   EXPECT_STREQ(plat_getenv("VEXA_PUT_TEST"), "a value");
 }
@@ -249,7 +249,7 @@ TEST_F(Settings, HighByteValuesGoThroughTheSettingsConverter) {
   // 7-bit values are handed out as stored, never copied.
   EXPECT_EQ(lookup_setting("DBPATH"), lookup_setting("DBPATH"));
   // A conversion that fails yields the unconverted value.
-  plat_fail_allocation(1, false);
+  plat_fail_allocation_for_test(1, false);
   EXPECT_EQ(value_of("DBLANG"), "caf\xE9");
   locale_reset_for_test();
 }

@@ -25,5 +25,6 @@ std::FILE* trace_stream();
 /// The name the trace file was opened under; "" when none.
 const char* trace_file_name();
 
-/// Test seam: closes the trace file and forgets every trace state.
+/// The trace part of settings_reset_for_test: closes the trace file and
+/// forgets every trace state.
 void trace_reset_for_test();

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "client/settings/settings.h"
 #include "platform/alloc.h"
 #include "platform/platform.h"
 
@@ -28,11 +29,11 @@ class Trace : public ::testing::Test {
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     fs::current_path(dir_);
-    trace_reset_for_test();
+    settings_reset_for_test();
   }
   void TearDown() override {
-    trace_reset_for_test();
-    plat_fail_allocation(0, false);
+    settings_reset_for_test();
+    plat_fail_allocation_for_test(0, false);
     plat_unsetenv("SQLIDEBUG");
     fs::current_path(saved_cwd_);
     std::error_code ec;
@@ -87,7 +88,7 @@ TEST_F(Trace, SqlidebugValues) {
       {"", TRACE_NONE, "", "", ""},
   };
   for (const Case& c : cases) {
-    trace_reset_for_test();
+    settings_reset_for_test();
     set_sqlidebug(c.value);
     ::testing::internal::CaptureStderr();
     trace_setup(&dummy_context_);
@@ -98,7 +99,7 @@ TEST_F(Trace, SqlidebugValues) {
     if (!c.file.empty()) {
       EXPECT_STREQ(trace_file_name(), c.file.c_str()) << c.value;
       EXPECT_NE(trace_stream(), stderr) << c.value;
-      trace_reset_for_test();  // closes the file so its contents are final
+      settings_reset_for_test();  // closes the file so its contents are final
       EXPECT_EQ(read(dir_ / c.file), c.contents) << c.value;
       fs::remove(dir_ / c.file);
     } else if (c.mode != TRACE_NONE || !c.message.empty()) {
@@ -109,7 +110,7 @@ TEST_F(Trace, SqlidebugValues) {
 
 TEST_F(Trace, UnopenableFileFallsBackToStandardError) {
   for (const char* value : {"1:no/such/dir/tr", "2:no/such/dir/tr"}) {
-    trace_reset_for_test();
+    settings_reset_for_test();
     set_sqlidebug(value);
     ::testing::internal::CaptureStderr();
     trace_setup(&dummy_context_);
@@ -128,7 +129,7 @@ TEST_F(Trace, UnsetDoesNothing) {
 
 TEST_F(Trace, TableAllocationFailure) {
   set_sqlidebug("1:tr");
-  plat_fail_allocation(1, false);
+  plat_fail_allocation_for_test(1, false);
   ::testing::internal::CaptureStdout();
   trace_setup(&dummy_context_);
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Out of memory.\n");
@@ -143,7 +144,7 @@ TEST_F(Trace, PlantedLinkIsNeverOpened) {
   std::ofstream(dir_ / "precious") << "keep me";
   fs::create_symlink(dir_ / "precious", dir_ / ("tr_" + pid));
   for (const char* value : {"1:tr", "2:tr"}) {
-    trace_reset_for_test();
+    settings_reset_for_test();
     set_sqlidebug(value);
     ::testing::internal::CaptureStderr();
     trace_setup(&dummy_context_);

@@ -13,7 +13,7 @@ bool no_os_locales(const char*) { return false; }
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  gls_os_locales_for_test(no_os_locales);
+  gls_seam_for_test({no_os_locales});
   std::string name(reinterpret_cast<const char*>(data), size);
   name = name.c_str();  // up to the first zero byte, as the callers see it
   GlsRequest request;

@@ -33,9 +33,9 @@ bool no_os_locales(const char*) { return false; }
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  settings_source_for_test(setting, no_export);
-  catalog_file_test_for_test(nothing_present);
-  gls_os_locales_for_test(no_os_locales);
+  settings_seam_for_test(setting, no_export);
+  catalog_seam_for_test(nothing_present);
+  gls_seam_for_test({no_os_locales});
   std::string input(reinterpret_cast<const char*>(data), size);
   size_t pos = 0;
   for (int i = 0; i < COUNT; ++i) {

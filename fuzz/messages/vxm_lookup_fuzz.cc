@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto path = std::filesystem::temp_directory_path() / ("vexa-vxm-fuzz-" + std::to_string(plat_process_id()));
     std::filesystem::create_directories(path);
     dir = path.string();
-    settings_source_for_test(setting, no_export);
+    settings_seam_for_test(setting, no_export);
   }
   if (size < 6) return 0;
   int32_t number = static_cast<int32_t>(static_cast<uint32_t>(data[0]) << 24 | static_cast<uint32_t>(data[1]) << 16 |

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "client/settings/settings.h"
 #include "client/settings/trace.h"
 #include "platform/platform.h"
 
@@ -36,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   int context = 0;
   trace_setup(&context);
   std::string name = trace_file_name();
-  trace_reset_for_test();
+  settings_reset_for_test();
   if (!name.empty()) {
     std::error_code ec;
     fs::remove(dir / name, ec);
