@@ -119,11 +119,20 @@ std::FILE* plat_replace_file(const char* path) {
   if (plat_seam().open) return plat_seam().open(path, "w");
   if (!path) return nullptr;
   struct stat st;
-  if (::lstat(path, &st) == 0 && S_ISLNK(st.st_mode)) ::unlink(path);
+  // Only a regular file is emptied in place: a link, a FIFO or a device
+  // there is removed, so the file is never written through one nor waited on.
+  if (::lstat(path, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) ::unlink(path);
   constexpr mode_t kNewFileMode = 0666;  // narrowed by the umask, as fopen does
   int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode);
-  // An existing file is emptied; a link planted since the check is refused.
-  if (fd < 0 && errno == EEXIST) fd = ::open(path, O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
+  // An existing file is emptied; a link or FIFO planted since the check is
+  // refused without blocking.
+  if (fd < 0 && errno == EEXIST) {
+    fd = ::open(path, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::ftruncate(fd, 0) != 0)) {
+      ::close(fd);
+      fd = -1;
+    }
+  }
   if (fd < 0) return nullptr;
   std::FILE* file = ::fdopen(fd, "w");
   if (!file) ::close(fd);

@@ -5,6 +5,10 @@
 
 #include <fstream>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include "tests/driver/e2e_support.h"
 
 namespace {
@@ -135,16 +139,28 @@ TEST_F(DriverTest, StartErrorOfTheCompiler) {
 }
 
 #ifndef _WIN32
-// A symbolic link standing where the response file goes is replaced by the
-// file; what it pointed to is left alone.
-TEST_F(DriverTest, ResponseFileReplacesALinkInItsPlace) {
-  write("victim.txt", "keep me\n");
-  std::filesystem::create_symlink("victim.txt", work_ / "x.lnk");
-  vexa_run r = run({"-n", "x.obj"});
-  EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(read("victim.txt"), "keep me\n");
-  EXPECT_FALSE(std::filesystem::is_symlink(work_ / "x.lnk"));
-  EXPECT_EQ(read("x.lnk").rfind(" -OUT:x.exe", 0), 0u) << read("x.lnk");
+// Whatever stands where the response file goes (a symbolic link, a FIFO) is
+// replaced by the file, never written through or waited on; what a link
+// pointed to is left alone.
+TEST_F(DriverTest, ResponseFileReplacesWhatStandsInItsPlace) {
+  const struct {
+    const char* name;
+    void (*plant)(const std::filesystem::path& at);
+  } cases[] = {
+      {"a symbolic link",
+       [](const std::filesystem::path& at) { std::filesystem::create_symlink("victim.txt", at); }},
+      {"a FIFO", [](const std::filesystem::path& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); }},
+  };
+  for (const auto& c : cases) {
+    write("victim.txt", "keep me\n");
+    std::filesystem::remove(work_ / "x.lnk");
+    c.plant(work_ / "x.lnk");
+    vexa_run r = run({"-n", "x.obj"});
+    EXPECT_EQ(r.status, 0) << c.name << "\n" << r.out;
+    EXPECT_EQ(read("victim.txt"), "keep me\n") << c.name;
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(work_ / "x.lnk"))) << c.name;
+    EXPECT_EQ(read("x.lnk").rfind(" -OUT:x.exe", 0), 0u) << c.name << "\n" << read("x.lnk");
+  }
 }
 #endif
 
