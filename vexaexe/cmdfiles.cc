@@ -1,5 +1,6 @@
 #include "vexaexe/cmdfiles.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/alloc.h"
@@ -87,17 +88,23 @@ command_words read_command_file(const char* path) {
 void read_name_stream(std::FILE* file, const char* path) {
   // The whole file is read first, so the file is closed before any name is
   // handled (a bad name ends the run). Words of any length are kept whole.
-  // A file that opens but cannot be read (a directory) is refused like one
-  // that cannot be opened, rather than taken as naming no files.
+  // A file that opens but cannot be read (a directory), or one larger than
+  // any list of names, is refused like one that cannot be opened, rather
+  // than taken as naming no files or read until memory runs out.
   std::size_t room = 1024, size = 0, word_start = 0;
-  bool zero = false;
+  bool zero = false, too_large = false;
   char* data = static_cast<char*>(plat_malloc(room));
   for (int c; data && (c = std::fgetc(file)) != EOF;) {
+    if (size == NAME_FILE_MAX) {
+      too_large = true;
+      break;
+    }
     if (size + 1 == room) {
-      char* bigger = static_cast<char*>(plat_realloc(data, room * 2));
+      std::size_t bigger_room = std::min(room * 2, NAME_FILE_MAX + 1);
+      char* bigger = static_cast<char*>(plat_realloc(data, bigger_room));
       if (!bigger) plat_free(data);
       data = bigger;
-      room *= 2;
+      room = bigger_room;
     }
     if (!data) break;
     // A zero byte is a control character, forbidden in a file name: it ends
@@ -109,7 +116,7 @@ void read_name_stream(std::FILE* file, const char* path) {
     if (name_space(c)) word_start = size + 1;
     data[size++] = static_cast<char>(c);
   }
-  bool failed = !zero && std::ferror(file) != 0;
+  bool failed = too_large || (!zero && std::ferror(file) != 0);
   std::fclose(file);
   if (failed) {
     plat_free(data);

@@ -113,6 +113,19 @@ TEST(ReadNameFile, AZeroByteEndsTheReadAtOnce) {
 #endif
 }
 
+TEST(ReadNameFile, AFileLargerThanAnyListEndsTheRead) {
+  // Names that never fill a vector: without a bound, an endless source of
+  // them (a device, a pipe) is read until memory runs out.
+  fresh_run();
+  std::FILE* f = std::tmpfile();
+  const std::string name = "x.def ";
+  for (std::size_t n = 0; n <= NAME_FILE_MAX; n += name.size()) std::fputs(name.c_str(), f);
+  std::rewind(f);
+  EXPECT_EQ(status_reading_names(f), 1);
+  EXPECT_EQ(messages, std::vector<std::string>{"-55925:names"});
+  EXPECT_EQ(build_settings.def_file, nullptr);  // no name before it was handled
+}
+
 TEST(ReadNameFile, LongWordsAreKeptWhole) {
   fresh_run();
   std::FILE* f = std::tmpfile();
