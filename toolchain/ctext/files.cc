@@ -60,7 +60,10 @@ unsigned file_mode(const std::string& path) {
 }
 
 bool replace_file(const std::string& path, const std::string& text, unsigned mode) {
-  std::string temp_name = path + ".XXXXXX";
+  // The fresh file goes beside the old one (rename stays in one file system),
+  // under a short name so that a long file name does not make it too long.
+  std::size_t slash = path.find_last_of('/');
+  std::string temp_name = (slash == std::string::npos ? "" : path.substr(0, slash + 1)) + ".vexa-XXXXXX";
   std::vector<char> temp(temp_name.begin(), temp_name.end());
   temp.push_back('\0');
   int fd = ::mkstemp(temp.data());

@@ -107,6 +107,15 @@ TEST_F(VexacRun, WritesTheCFileOrNothing) {
   EXPECT_NE(read("err.txt").find("b.c: error: the generated file b.c would replace it\n"), std::string::npos);
 }
 
+TEST_F(VexacRun, WritesTheOutputOfASourceWithTheLongestName) {
+  constexpr std::size_t kNameMax = 255;  // the longest file name of the usual file systems
+  const std::string base(kNameMax - std::string(".vq").size(), 'n');
+  write(base + ".vq", "EXEC SQL COMMIT;\n");
+  if (!fs::exists(base + ".vq")) GTEST_SKIP() << "the file system takes no such name";
+  EXPECT_EQ(run({base + ".vq"}), 0);
+  EXPECT_TRUE(fs::exists(base + ".c"));
+}
+
 TEST_F(VexacRun, NeverWritesThroughALinkNorReadsASpecialFile) {
   // The generated file replaces a link in its place instead of writing
   // into the file the link names.
