@@ -14,8 +14,6 @@ namespace vexac {
 
 namespace {
 
-bool read_file(const std::string& path, std::string* text) { return ctext::read_regular_file(path, text); }
-
 std::string base_name(const std::string& path) {
   std::size_t slash = path.find_last_of("/\\");
   return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -93,14 +91,14 @@ std::string output_name(const std::string& source) {
 
 IncludeFinder file_finder(const std::vector<std::string>& dirs) {
   return [dirs](const std::string& name, IncludeFile* found) {
-    if (read_file(name, &found->text)) {
+    if (ctext::read_regular_file(name, &found->text)) {
       found->path = name;
       return true;
     }
     if (!name.empty() && name[0] == '/') return false;
     for (const auto& dir : dirs) {
       std::string path = dir.empty() || dir.back() == '/' ? dir + name : dir + "/" + name;
-      if (read_file(path, &found->text)) {
+      if (ctext::read_regular_file(path, &found->text)) {
         found->path = path;
         return true;
       }
@@ -125,11 +123,11 @@ int run(const std::vector<std::string>& args) {
   }
   std::string text;
   std::string path = cmd.source;
-  bool ok = read_file(path, &text);
+  bool ok = ctext::read_regular_file(path, &text);
   if (!ok && path.find('\\') != std::string::npos) {
     for (char& c : path)
       if (c == '\\') c = '/';
-    ok = read_file(path, &text);
+    ok = ctext::read_regular_file(path, &text);
   }
   Result result;
   if (!ok) {
