@@ -11,6 +11,10 @@
 #include "platform/platform.h"
 #include "platform/userstore.h"
 
+#ifndef _WIN32
+#include <sys/wait.h>
+#endif
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -179,6 +183,22 @@ TEST_F(Tool, FailedOutputWrites) {
     std::fclose(full);
     std::fclose(err);
   }
+}
+
+// The program with standard output closed from the start: a set has nothing
+// to write and succeeds; a get that cannot show its value fails.
+TEST_F(Tool, ClosedStandardOutput) {
+  auto closed_run = [&](const std::string& args) {
+    std::string command =
+        "XDG_CONFIG_HOME='" + dir_.string() + "' '" VEXA_SETTINGS_EXE "' " + args + " >&- 2>/dev/null";
+    int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  EXPECT_EQ(closed_run("set DBLANG en"), TOOL_OK);
+  std::ifstream in(dir_ / "orvant" / "environment");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "DBLANG=en\n");
+  EXPECT_EQ(closed_run("get DBLANG"), TOOL_OUTPUT_FAIL);
 }
 
 // A store far over any valid size is refused with a message, never rewritten.

@@ -233,8 +233,10 @@ int main(int argc, char** argv) {
     std::fputs("vexamsg: out of memory\n", stderr);
     status = EXIT_IO;
   }
-  // A full disk may only show when the output is closed.
-  if (std::fclose(stdout) != 0 && status == EXIT_OK) {
+  // A full disk may only show when the output is closed. Standard output
+  // closed from the start (>&-) fails only when something was written to it.
+  bool lost = std::fflush(stdout) != 0 || std::ferror(stdout) != 0;
+  if (((std::fclose(stdout) != 0 && errno != EBADF) || lost) && status == EXIT_OK) {
     std::fprintf(stderr, "vexamsg: cannot write the standard output: %s\n", std::strerror(errno));
     status = EXIT_IO;
   }

@@ -143,6 +143,9 @@ TEST_F(VexamsgCli, StandardStreamsAndFailedWrites) {
       {exe + " --check m.vxm >/dev/full", 3, nullptr, "cannot write the standard output"},
       {exe + " --help >/dev/full", 3, nullptr, "cannot write the standard output"},
       {exe + " -o - m.msg >/dev/full", 3, nullptr, "cannot write the standard output"},
+      // Nothing is lost when nothing was to be written.
+      {exe + " -o closed.vxm m.msg >&-", 0, nullptr, ""},
+      {exe + " --check m.vxm >&-", 3, nullptr, "cannot write the standard output"},
       {exe + " --check fifo", 3, nullptr, "cannot read fifo: not a regular file"},
       {exe + " --list .", 3, nullptr, "cannot read .: not a regular file"},
       {exe + " --check /dev/zero", 3, nullptr, "cannot read /dev/zero: not a regular file"},
