@@ -44,8 +44,15 @@ std::FILE* plat_open_regular_file(const char* path) {
 
 std::FILE* plat_create_private_file(const char* path) {
   if (!path || !*path) return nullptr;
-  int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, OWNER_ONLY);
+  // Non-blocking, so a FIFO planted at the name is refused instead of waited
+  // on; only a regular file is emptied.
+  int fd = ::open(path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, OWNER_ONLY);
   if (fd < 0) return nullptr;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::ftruncate(fd, 0) != 0) {
+    ::close(fd);
+    return nullptr;
+  }
   std::FILE* f = ::fdopen(fd, "wb");
   if (!f) ::close(fd);
   return f;

@@ -137,23 +137,36 @@ TEST_F(Trace, TableAllocationFailure) {
 }
 
 #ifndef _WIN32
-// In a shared directory anyone may plant a link at the trace name; the open
-// must refuse it rather than truncate the file it points to.
-TEST_F(Trace, PlantedLinkIsNeverOpened) {
+// In a shared directory anyone may plant a link or a FIFO at the trace name;
+// the open must refuse it rather than truncate the file a link points to or
+// wait for a reader of the FIFO.
+TEST_F(Trace, PlantedLinkOrFifoIsNeverOpened) {
   const std::string pid = std::to_string(plat_process_id());
+  const fs::path at = dir_ / ("tr_" + pid);
   std::ofstream(dir_ / "precious") << "keep me";
-  fs::create_symlink(dir_ / "precious", dir_ / ("tr_" + pid));
-  for (const char* value : {"1:tr", "2:tr"}) {
-    settings_reset_for_test();
-    set_sqlidebug(value);
-    ::testing::internal::CaptureStderr();
-    trace_setup(&dummy_context_);
-    std::string err = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(trace_stream(), stderr) << value;
-    EXPECT_EQ(err, value[0] == '2' ? "SQLIDEBUG: Can't open file tr_" + pid + ".\n" : "") << value;
+  const struct {
+    const char* name;
+    void (*plant)(const fs::path& name, const fs::path& target);
+  } plants[] = {
+      {"link", [](const fs::path& name, const fs::path& target) { fs::create_symlink(target, name); }},
+      {"fifo", [](const fs::path& name, const fs::path&) { ASSERT_EQ(::mkfifo(name.c_str(), 0600), 0); }},
+  };
+  for (const auto& plant : plants) {
+    fs::remove(at);
+    plant.plant(at, dir_ / "precious");
+    for (const char* value : {"1:tr", "2:tr"}) {
+      settings_reset_for_test();
+      set_sqlidebug(value);
+      ::testing::internal::CaptureStderr();
+      trace_setup(&dummy_context_);
+      std::string err = ::testing::internal::GetCapturedStderr();
+      EXPECT_EQ(trace_stream(), stderr) << plant.name << " " << value;
+      EXPECT_EQ(err, value[0] == '2' ? "SQLIDEBUG: Can't open file tr_" + pid + ".\n" : "")
+          << plant.name << " " << value;
+    }
+    EXPECT_EQ(read(dir_ / "precious"), "keep me") << plant.name;
+    EXPECT_FALSE(fs::is_regular_file(fs::symlink_status(at))) << plant.name;
   }
-  EXPECT_EQ(read(dir_ / "precious"), "keep me");
-  EXPECT_TRUE(fs::is_symlink(dir_ / ("tr_" + pid)));
 }
 
 // The trace file is the user's alone and is not handed to started tools.
