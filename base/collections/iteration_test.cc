@@ -262,4 +262,44 @@ TEST(ForEach, CapturingCallableOverAnyCollection) {
   EXPECT_EQ(values, (std::vector<int>{0, 1, 2, 3, 4, 5}));
 }
 
+// A walk of a tree makes a walker object first: when it cannot be made the
+// walk throws createFailed through forEach before calling anything, and the
+// collection is left as it was, walkable and open to changes.
+TEST(ForEach, AKeyedWalkWithoutItsWalkerThrowsAndLeavesTheCollectionUsable) {
+  vexbase::testing::IntegerPool pool(4);
+  auto tree = makeRef<Btree>();
+  auto set = makeRef<Set>();
+  auto dict = makeRef<Dictionary>();
+  for (int i = 0; i < 3; ++i) {
+    tree->add(pool[i]);
+    set->add(pool[i]);
+    dict->atPut(pool[i], pool[i]);
+  }
+  struct Case {
+    Collection* c;
+    std::function<IObject*()> addFourth;
+  };
+  const Case cases[] = {
+      {tree.get(), [&] { return tree->add(pool[3]); }},
+      {set.get(), [&] { return set->add(pool[3]); }},
+      {dict.get(), [&] { return dict->atPut(pool[3], pool[3]); }},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.c->className());
+    int calls = 0;
+    vexbaseFailCreateAt(1, false);
+    try {
+      forEach(*k.c, [&calls](IObject*) { ++calls; });
+      ADD_FAILURE() << "the walk went on without its walker";
+    } catch (IObjectError e) {
+      EXPECT_EQ(e, createFailed);
+    }
+    vexbaseFailCreateAt(0, false);
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(walked(*k.c).size(), 3u);
+    EXPECT_EQ(k.addFourth(), pool[3]);
+    EXPECT_EQ(walked(*k.c).size(), 4u);
+  }
+}
+
 }  // namespace
