@@ -2,8 +2,9 @@
 # builds and runs consumers from the moved place: through the CMake package
 # at C++14 and 17 (with and without RTTI), through pkg-config, and with a
 # component the package does not have (which must fail). The installed
-# library must export no test hook.
-#   cmake -DBUILD_DIR= -DWORK= -DCONSUMER= -DCXX= -DGENERATOR= -DNM= -P consumers.cmake
+# library must export no test hook, and the README's examples must build and
+# run against it.
+#   cmake -DBUILD_DIR= -DWORK= -DCONSUMER= -DCXX= -DGENERATOR= -DNM= -DREADME= -P consumers.cmake
 set(_expected "^1:2 2:1 3:3 total 6\n$")
 
 function(run)
@@ -93,3 +94,31 @@ run(${CXX} -std=c++14 -DCONSUMER_STD=14 -Wall -Wextra -Wpedantic -Werror ${CONSU
     ${_flags} -Wl,-rpath,${_libdir} -o ${WORK}/pkgconfig_consumer)
 run(${WORK}/pkgconfig_consumer)
 expect_output("the pkg-config consumer")
+
+# The README's C++ examples, as written, built through pkg-config from the
+# moved prefix at the headers' minimum standard, and run. The text is cut
+# with string(FIND), not split into lists: the code is full of semicolons.
+file(READ ${README} _text)
+set(_open "```cpp\n")
+string(LENGTH "${_open}" _open_length)
+set(_examples 0)
+string(FIND "${_text}" "${_open}" _at)
+while(NOT _at EQUAL -1)
+  math(EXPR _at "${_at} + ${_open_length}")
+  string(SUBSTRING "${_text}" ${_at} -1 _text)
+  string(FIND "${_text}" "\n```" _end)
+  if(_end EQUAL -1)
+    message(FATAL_ERROR "an unterminated C++ example in ${README}")
+  endif()
+  string(SUBSTRING "${_text}" 0 ${_end} _code)
+  math(EXPR _examples "${_examples} + 1")
+  set(_source ${WORK}/readme_example_${_examples}.cc)
+  file(WRITE ${_source} "${_code}\n")
+  run(${CXX} -std=c++14 -Wall -Wextra -Wpedantic -Werror -fno-rtti ${_source} ${_flags}
+      -Wl,-rpath,${_libdir} -o ${WORK}/readme_example_${_examples})
+  run(${WORK}/readme_example_${_examples})
+  string(FIND "${_text}" "${_open}" _at)
+endwhile()
+if(_examples EQUAL 0)
+  message(FATAL_ERROR "no C++ example found in ${README}")
+endif()

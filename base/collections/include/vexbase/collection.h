@@ -5,6 +5,9 @@
 // Membership, search, filtering, bulk addition, conversion to arrays and the
 // printable element list are built on that one walk, so every concrete
 // collection gets them by supplying add, remove, removeAll, size and eachDo.
+// A walk of a tree (Btree, Dictionary, Set) makes a walker object, so it and
+// every operation here that walks such a collection throw createFailed when
+// that object cannot be made.
 #pragma once
 
 #include <vexbase/export.h>
@@ -47,6 +50,7 @@ public:
   virtual Collection* addAll(const Collection* src);
   /// Calls `fn(element, data)` in the collection's own order; stops at and
   /// returns the first non-null result, else null. This version visits nothing.
+  /// The trees' walks throw createFailed when their walker cannot be made.
   virtual IObject* eachDo(DoFunc fn, void* data) const;
   /// 1 when some element `e` gives `e->cmp(obj)` = 0.
   virtual int includes(const IObject* obj) const;
@@ -145,7 +149,8 @@ IObject* forEachStep(IObject* e, void* data) {
 /// callable, a capturing lambda too). A \p fn returning void sees every
 /// element; one returning an object pointer stops the walk at its first
 /// non-null result, which forEach returns (null otherwise). An exception
-/// from \p fn ends the walk and passes on to the caller of forEach.
+/// from \p fn ends the walk and passes on to the caller of forEach, and so
+/// does what \p c's eachDo throws (a tree's walk: createFailed).
 template <class F>
 IObject* forEach(const Collection& c, F&& fn) {
   detail::ForEachContext<typename std::remove_reference<F>::type> ctx{fn, c, nullptr};

@@ -2,7 +2,10 @@
 //
 // A dictionary keeps one Association per key in a balanced tree ordered by
 // key. Dictionary matches keys by their own cmp; IdentityDictionary matches
-// only the very key object. As collections both walk their values.
+// only the very key object. As collections both walk their values. Every
+// walk (eachDo, includes, keyAtValue, keysDoWith, assocDo, keys and the
+// collection operations built on eachDo) is a walk of the tree and throws
+// createFailed when the tree's walker cannot be made.
 #pragma once
 
 #include <vexbase/abset.h>
@@ -47,7 +50,9 @@ public:
   IObject* remove(const IObject* obj) override;
   /// Removes each element of `c` as a key; a null `c` or the tree itself
   /// empties the dictionary. Returns the tree (borrowed); null, with no
-  /// change, while a walk of this dictionary runs.
+  /// change, while a walk of this dictionary runs. Throws what `c`'s eachDo
+  /// throws, and createFailed when `c` is this dictionary and the snapshot
+  /// of its values cannot be made.
   Collection* removeAll(const Collection* c) override;
   /// Number of entries.
   long size() const override;
@@ -85,8 +90,10 @@ public:
   Association* removeKey(const IObject* key);
 
   /// Forward iterator over the associations in key order. It never
-  /// touches the tree's walk state; it stays valid until the dictionary
-  /// changes.
+  /// touches the tree's walk state and never throws. Storing a new value
+  /// under a key already present (atPut) keeps it valid; adding or removing
+  /// a key, removeAll, clear or a copy into the dictionary invalidate every
+  /// iterator of it, as for the tree.
   class const_iterator {
   public:
     using iterator_category = std::forward_iterator_tag;

@@ -25,7 +25,8 @@ public:
   /// `obj` (null when the set has no dictionary). Throws createFailed when
   /// the entry for it cannot be made.
   IObject* add(IObject* obj) override;
-  /// Elements in ascending address order, stop rule of eachDo.
+  /// Elements in ascending address order, stop rule of eachDo. Throws
+  /// createFailed when the walker of the tree cannot be made.
   IObject* eachDo(DoFunc fn, void* data) const override;
   /// 1 when this very object is an element.
   int includes(const IObject* obj) const override;
@@ -33,14 +34,17 @@ public:
   /// a reference the caller drops; null when `obj` is not an element.
   IObject* remove(const IObject* obj) override;
   /// Removes every element of `c` that is an element here; a null `c` (or
-  /// the set itself) empties the set. Returns the dictionary's tree.
+  /// the set itself) empties the set. Returns the dictionary's tree. Throws
+  /// what `c`'s eachDo throws.
   Collection* removeAll(const Collection* c) override;
   /// Number of elements.
   long size() const override;
 
   /// Forward iterator over the elements in ascending address order (the
-  /// order of eachDo). It never touches the walk state of the set's tree;
-  /// it stays valid until the set changes.
+  /// order of eachDo). It never touches the walk state of the set's tree
+  /// and never throws; an add or remove that changes the set, removeAll,
+  /// clear or a copy into it invalidate every iterator of it, as for the
+  /// tree.
   class const_iterator {
   public:
     using iterator_category = std::forward_iterator_tag;

@@ -103,14 +103,17 @@ class VEXBASE_API Btree : public AbSet {
   /// the caller; null when absent.
   IObject* remove(const IObject* key) override;
   /// Removes every element equal to a member of `c` (releasing them); a null
-  /// `c` or the tree itself empties the tree. Returns the tree.
+  /// `c` or the tree itself empties the tree. Returns the tree. Throws what
+  /// `c`'s eachDo throws.
   Collection* removeAll(const Collection* c) override;
   /// Number of elements.
   long size() const override;
   /// In-order walk: `fn` for each element ascending, stopping at the first
-  /// non-null result, which is returned.
+  /// non-null result, which is returned. Every walk makes a BtreeWalker:
+  /// throws createFailed, before calling `fn`, when it cannot be made.
   IObject* eachDo(DoFunc fn, void* data) const override;
-  /// Walk in the given order; an order outside 0..2 visits nothing.
+  /// Walk in the given order; an order outside 0..2 visits nothing. Throws
+  /// as the in-order walk.
   virtual IObject* eachDo(DoFunc fn, BTWalkOrder order, void* data) const;
 
   /// Releases every node and element; keeps the comparison.
@@ -120,7 +123,7 @@ class VEXBASE_API Btree : public AbSet {
   /// Empties the tree and adds the elements of the tree `src` (shared) with
   /// this tree's comparison. Null, tree unchanged, unless `src` is of this
   /// tree's class or one derived from it. Throws createFailed when a node
-  /// cannot be made.
+  /// or the walker of `src` cannot be made.
   const IObject* copyFrom(const IObject* src) override;
   /// As copyFrom, but adds a copyObject of each element of `src`. Null when
   /// an element copy fails; the copies made so far stay. Throws createFailed
@@ -129,7 +132,12 @@ class VEXBASE_API Btree : public AbSet {
 
   /// Forward iterator over the elements in ascending order (the in-order
   /// walk). It keeps its own path through the tree and never touches the
-  /// tree's walk state; it stays valid until the tree changes.
+  /// tree's walk state, so it makes nothing and never throws. It stays valid
+  /// until the tree changes: after an add, remove, removeAll, clear or copy
+  /// into the tree, every iterator of it is invalid (using one may read
+  /// freed nodes). To change a tree while visiting it, collect what to
+  /// change first, or walk it with eachDo or forEach, during which changes
+  /// to it are refused.
   class const_iterator {
   public:
     using iterator_category = std::forward_iterator_tag;

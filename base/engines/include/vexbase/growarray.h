@@ -211,8 +211,11 @@ class VEXBASE_API GrowArray : public IndexedCollection {
   }
 
   /// Forward iterator over the elements in index order. It reads the
-  /// blocks directly and never moves the cursor; it stays valid until an
-  /// element is inserted or removed.
+  /// blocks directly and never moves the cursor. Replacing an element
+  /// (atPut, put) keeps it valid; inserting or removing one (removeAll and
+  /// a copy into the array too) invalidates every iterator of the array
+  /// (using one may read freed blocks). To change an array while visiting
+  /// it, use eachDo or forEach, which survive any change.
   class const_iterator {
   public:
     using iterator_category = std::forward_iterator_tag;

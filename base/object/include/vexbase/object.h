@@ -194,8 +194,11 @@ class VEXBASE_API IObject : public ObjRef {
   /// a null argument, tree nodes and IPointers. Creation errors are swallowed.
   IObject* addDependent(const IObject* d) const;
   /// Removes \p d from the receiver's dependents; returns the receiver.
+  /// Throws createFailed when its lookup keys cannot be made.
   IObject* removeDependent(const IObject* d) const;
+  /// m->addDependent(receiver).
   void dependsOn(const IObject* m) const;
+  /// m->removeDependent(receiver); throws as that does.
   void stopDependingOn(const IObject* m) const;
   /// A new OrderedCollection of the receiver's dependents, or null when the
   /// receiver has no entry in the registry. Throws createFailed when the
