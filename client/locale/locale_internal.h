@@ -11,7 +11,8 @@ int locale_last_error();
 /// when the conversion fails or does not fit.
 int locale_convert_file_name(const char* name, char* out, std::size_t size);
 
-/// Test seam: forgets the locale state (done, object, converters, errors).
+/// The locale set-up's one reset for tests: forgets its state (done, object,
+/// converters, errors). The locale library's seam stays as set.
 void locale_reset_for_test();
 
 /// Test seam: puts real converters between the code sets of locales `from`
