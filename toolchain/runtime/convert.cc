@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <vector>
 
@@ -14,8 +15,10 @@
 namespace vexrt {
 namespace {
 
-// Rows with up to this many INTO variables are staged on the stack.
+// Rows with up to this many INTO variables are staged on the stack; wider
+// ones in one buffer kept for the program's life, so no row allocates.
 constexpr int kStagedOnStack = 16;
+std::vector<Cell> g_wide_row;
 constexpr long kNullIndicator = -1;
 
 bool is_integer_type(int type) {
@@ -115,40 +118,105 @@ bool real_fits(const vexrt_var& v, double d) {
   return v.type != VEXRT_FLOAT || !std::isfinite(d) || std::fabs(d) <= FLT_MAX;
 }
 
-// Turns column col's value, as read, into what v receives: i for an integer
-// variable, d for a floating-point one, text for text; false (sqlca set) when
-// it cannot be stored.
+// For each variable type, the kinds of value it takes as they are: nothing to
+// convert and nothing that can fail (a long takes a 64-bit integer only where
+// it is that wide).
+constexpr unsigned kind_bit(ValueKind k) { return 1u << static_cast<unsigned>(k); }
+constexpr unsigned kTakenAsIs[] = {
+    0,                                                                        // not a type
+    0,                                                                        // VEXRT_SHORT
+    0,                                                                        // VEXRT_INT
+    sizeof(long) == sizeof(std::int64_t) ? kind_bit(ValueKind::integer) : 0,  // VEXRT_LONG
+    kind_bit(ValueKind::integer),                                             // VEXRT_LONGLONG
+    0,                                                                        // VEXRT_FLOAT
+    kind_bit(ValueKind::real),                                                // VEXRT_DOUBLE
+    kind_bit(ValueKind::text) | kind_bit(ValueKind::blob),                    // VEXRT_CHARS
+};
+
+// Whether every variable takes its column's value as it is (see kTakenAsIs).
+bool row_taken_as_is(int n, const vexrt_var* out, const Cell* cells) {
+  for (int i = 0; i < n; ++i) {
+    const vexrt_var& v = out[i];
+    auto type = static_cast<unsigned>(v.type);
+    unsigned taken = type < std::size(kTakenAsIs) ? kTakenAsIs[type] : 0;
+    if (!(taken & kind_bit(cells[i].kind)) || !v.addr || v.size <= 0) return false;
+  }
+  return true;
+}
+
+bool unusable(int col) {
+  failf(VEXRT_E_CONVERSION, "host variable %d has no usable type or address", col + 1);
+  return false;
+}
+
+bool too_big(int col) {
+  failf(VEXRT_E_CONVERSION, "the value in column %d does not fit its host variable", col + 1);
+  return false;
+}
+
+// A number (integral in c->i, else in c->d) into a number variable: leaves in
+// c->i what an integer variable receives, in c->d what a floating-point one does.
+bool stage_number(const vexrt_var& v, int col, bool integral, Cell* c) {
+  switch (v.type) {
+    case VEXRT_LONGLONG:
+    case VEXRT_LONG:
+    case VEXRT_INT:
+    case VEXRT_SHORT:
+      return (integral ? fits(v, c->i) : real_to_integer(v, c->d, &c->i)) || too_big(col);
+    case VEXRT_FLOAT:
+    case VEXRT_DOUBLE:
+      if (integral) c->d = static_cast<double>(c->i);
+      return real_fits(v, c->d) || too_big(col);
+    default:
+      return unusable(col);
+  }
+}
+
+// Checks that column col's value can go into v and puts it in the form v
+// receives (see stage_number; text and blobs stay bytes for a char[N]). Only
+// what can fail is done here, before any variable is touched; false (sqlca
+// set) when the value cannot be stored.
 bool stage(Statement& stmt, int col, const vexrt_var& v, int flags, Cell* c) {
-  if (c->kind == ValueKind::null) {
-    if (!has_indicator(v) && (flags & VEXRT_ICHECK)) {
-      failf(VEXRT_E_NULL_NO_IND, "NULL in column %d read into a host variable without an indicator", col + 1);
-      return false;
-    }
-    return true;
-  }
+  if (!v.addr) return unusable(col);
   if (v.type == VEXRT_CHARS) {
+    if (v.size <= 0) return unusable(col);
+    // Numbers are read as the database writes them; text and blobs as they are.
     if (c->kind == ValueKind::integer || c->kind == ValueKind::real) c->text = stmt.column_text(col, &c->len);
-    return true;
   }
-  bool integral = c->kind == ValueKind::integer;
-  if (c->kind == ValueKind::text) {
-    if (!parse_number(c->text, c->len, &integral, &c->i, &c->d)) {
-      failf(VEXRT_E_CONVERSION, "the text in column %d is not a number", col + 1);
-      return false;
+  switch (c->kind) {
+    case ValueKind::integer:
+      // The common pairs first: nothing to convert, nothing that can fail.
+      if (v.type == VEXRT_LONGLONG || (v.type == VEXRT_LONG && sizeof(long) == sizeof(std::int64_t)) ||
+          v.type == VEXRT_CHARS)
+        return true;
+      return stage_number(v, col, true, c);
+    case ValueKind::real:
+      if (v.type == VEXRT_DOUBLE || v.type == VEXRT_CHARS) return true;
+      return stage_number(v, col, false, c);
+    case ValueKind::text: {
+      if (v.type == VEXRT_CHARS) return true;
+      bool integral = false;
+      if (usable(v) && !parse_number(c->text, c->len, &integral, &c->i, &c->d)) {
+        failf(VEXRT_E_CONVERSION, "the text in column %d is not a number", col + 1);
+        return false;
+      }
+      return stage_number(v, col, integral, c);
     }
-  } else if (c->kind == ValueKind::blob) {
-    failf(VEXRT_E_CONVERSION, "the value in column %d is not a number", col + 1);
-    return false;
+    case ValueKind::blob:
+      if (v.type == VEXRT_CHARS) return true;
+      if (!usable(v)) return unusable(col);
+      failf(VEXRT_E_CONVERSION, "the value in column %d is not a number", col + 1);
+      return false;
+    case ValueKind::null:
+      if (!usable(v)) return unusable(col);
+      if (!has_indicator(v) && (flags & VEXRT_ICHECK)) {
+        failf(VEXRT_E_NULL_NO_IND, "NULL in column %d read into a host variable without an indicator",
+              col + 1);
+        return false;
+      }
+      return true;
   }
-  bool ok = true;
-  if (is_integer_type(v.type)) {
-    ok = integral ? fits(v, c->i) : real_to_integer(v, c->d, &c->i);
-  } else {
-    if (integral) c->d = static_cast<double>(c->i);
-    ok = real_fits(v, c->d);
-  }
-  if (!ok) failf(VEXRT_E_CONVERSION, "the value in column %d does not fit its host variable", col + 1);
-  return ok;
+  return unusable(col);
 }
 
 void store_integer(const vexrt_var& v, std::int64_t x) {
@@ -196,6 +264,7 @@ long store_text(const vexrt_var& v, const Cell& s) {
   return indicator;
 }
 
+// Stores a staged value (see stage) into v.
 void store(const vexrt_var& v, const Cell& s) {
   if (s.kind == ValueKind::null) {
     if (has_indicator(v)) {
@@ -218,6 +287,19 @@ void store(const vexrt_var& v, const Cell& s) {
       break;
     default:
       store_integer(v, s.i);
+  }
+  if (v.ind) write_indicator(v, indicator);
+}
+
+// Stores a value v takes as it is (see kTakenAsIs): a 64-bit integer, a double or bytes.
+inline void store_as_is(const vexrt_var& v, const Cell& c) {
+  long indicator = 0;
+  if (c.kind == ValueKind::integer) {
+    std::memcpy(v.addr, &c.i, sizeof c.i);
+  } else if (c.kind == ValueKind::real) {
+    std::memcpy(v.addr, &c.d, sizeof c.d);
+  } else {
+    indicator = store_text(v, c);
   }
   if (v.ind) write_indicator(v, indicator);
 }
@@ -254,28 +336,44 @@ long bind_inputs(Connection& conn, Statement& stmt, int nin, const vexrt_var* in
   return 0;
 }
 
-long store_row(Statement& stmt, int columns, int nout, const vexrt_var* out, int flags) {
-  if (nout > columns) return failf(VEXRT_E_CONVERSION, "%d host variables for %d columns", nout, columns);
-  // Wider rows use one buffer kept for the program's life: no allocation per row.
-  Cell local[kStagedOnStack];
-  static std::vector<Cell> wide;
-  Cell* cells = local;
-  if (nout > kStagedOnStack) {
-    try {
-      if (wide.size() < static_cast<std::size_t>(nout)) wide.resize(static_cast<std::size_t>(nout));
-    } catch (const std::bad_alloc&) {
-      return fail(VEXRT_E_NO_MEMORY, "out of memory");
-    }
-    cells = wide.data();
+namespace {
+
+// Room for staging a row of n values: on the stack (local) up to kStagedOnStack, else the
+// buffer kept for the program; null (sqlca set) when that cannot grow.
+Cell* row_cells(int n, Cell* local) {
+  if (n <= kStagedOnStack) return local;
+  try {
+    if (g_wide_row.size() < static_cast<std::size_t>(n)) g_wide_row.resize(static_cast<std::size_t>(n));
+  } catch (const std::bad_alloc&) {
+    fail(VEXRT_E_NO_MEMORY, "out of memory");
+    return nullptr;
   }
-  stmt.read_row(nout, cells);
-  for (int i = 0; i < nout; ++i) {
-    if (!usable(out[i]))
-      return failf(VEXRT_E_CONVERSION, "host variable %d has no usable type or address", i + 1);
+  return g_wide_row.data();
+}
+
+// Stores a row read into cells; as_is: every value is one its variable takes as it is, so
+// nothing needs staging.
+long store_cells(Statement& stmt, Cell* cells, int nout, const vexrt_var* out, int flags, bool as_is) {
+  if (as_is) {
+    for (int i = 0; i < nout; ++i) store_as_is(out[i], cells[i]);
+    return 0;
+  }
+  for (int i = 0; i < nout; ++i)
     if (!stage(stmt, i, out[i], flags, &cells[i])) return sqlca.sqlcode;
-  }
   for (int i = 0; i < nout; ++i) store(out[i], cells[i]);
   return 0;
+}
+
+}  // namespace
+
+long store_row(Statement& stmt, int columns, int nout, const vexrt_var* out, int flags) {
+  if (nout > columns) return failf(VEXRT_E_CONVERSION, "%d host variables for %d columns", nout, columns);
+  Cell local[kStagedOnStack];
+  Cell* cells = row_cells(nout, local);
+  if (!cells) return sqlca.sqlcode;
+  stmt.read_row(nout, cells);
+  // A row whose every value the variable takes as it is needs no staging.
+  return store_cells(stmt, cells, nout, out, flags, row_taken_as_is(nout, out, cells));
 }
 
 }  // namespace vexrt

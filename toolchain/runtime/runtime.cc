@@ -44,7 +44,7 @@ struct Cursor {
   std::string prepared_name;  // declared on a prepared statement; else on a site
   bool open = false;
   bool at_end = false;
-  int columns = -1;                    // of its rows, once the first is read
+  int columns = -1;                    // of its rows, while open
   Conn* conn = nullptr;                // while open
   Statement* stmt = nullptr;           // while open
   std::shared_ptr<Statement> holding;  // a prepared statement kept alive while open
@@ -236,13 +236,19 @@ bool same_name(const std::string& known, const char* name) {
   return true;
 }
 
-Cursor* find_cursor(const char* name) {
+Cursor* find_cursor_by_name(const char* name) {
   State& s = state();
-  if (s.last_cursor && same_name(s.last_cursor->first, name)) return &s.last_cursor->second;
   auto it = s.cursors.find(std::string_view(name));
   if (it == s.cursors.end()) return nullptr;
   s.last_cursor = &*it;
   return &it->second;
+}
+
+// The cursor named name, or null; the one fetched last is found without a lookup.
+inline Cursor* find_cursor(const char* name) {
+  State* s = g_state;
+  if (s && s->last_cursor && same_name(s->last_cursor->first, name)) return &s->last_cursor->second;
+  return find_cursor_by_name(name);
 }
 
 Cursor& cursor_entry(const char* name) {
@@ -402,6 +408,7 @@ long vexrt_open(const char* cursor, vexrt_site* site, int nin, const vexrt_var* 
   // The cursor's variables are read now: the statement keeps copies of text.
   if (bind_inputs(*conn->db, *stmt, nin, in, true) < 0) return sqlca.sqlcode;
   c.open = true;
+  c.columns = stmt->column_count();
   c.conn = conn;
   c.stmt = stmt;
   c.holding = std::move(holding);
@@ -435,8 +442,6 @@ long vexrt_fetch(const char* cursor, int nout, const vexrt_var* out, int flags) 
     c->at_end = true;
     return fail_db(*c->conn->db);
   }
-  // Known from the first row on: the statement cannot change while it runs.
-  if (c->columns < 0) c->columns = c->stmt->column_count();
   // A row that fails to convert is still behind the cursor.
   if (store_row(*c->stmt, c->columns, nout, out, flags) < 0) return sqlca.sqlcode;
   sqlca.sqlerrd[2] = 1;

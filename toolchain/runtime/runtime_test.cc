@@ -344,6 +344,38 @@ TEST_F(Runtime, CursorReadsRowsAndStaysAtTheEnd) {
   EXPECT_STREQ(sqlca.sqlerrm, "cursor 'nope' is not open");
 }
 
+TEST_F(Runtime, EachFetchedRowIsTakenAsItComes) {
+  // Columns change kinds from row to row: a row whose values go in as they
+  // are, one that needs converting, one that fails after values that could go
+  // in as they are (nothing may change), and NULLs.
+  ASSERT_EQ(exec("CREATE TABLE mixed (a, b, c)"), 0);
+  ASSERT_EQ(
+      exec("INSERT INTO mixed VALUES (1, 'one', 1.5), ('2', 2, 2), (3, 'three', 'x'), (NULL, NULL, NULL)"),
+      0);
+  long long a = 0;
+  char b[8] = "";
+  double c = 0;
+  short ind = 5;
+  ASSERT_EQ(open_cursor("c", "SELECT a, b, c FROM mixed ORDER BY rowid"), 0);
+  EXPECT_EQ(fetch("c", {var(a), var(b), var(c)}), 0);
+  EXPECT_EQ(a, 1);
+  EXPECT_STREQ(b, "one");
+  EXPECT_EQ(c, 1.5);
+  EXPECT_EQ(fetch("c", {var(a), var(b), var(c)}), 0);
+  EXPECT_EQ(a, 2);
+  EXPECT_STREQ(b, "2");
+  EXPECT_EQ(c, 2);
+  EXPECT_EQ(fetch("c", {var(a), var(b), var(c)}), VEXRT_E_CONVERSION);
+  EXPECT_EQ(a, 2);
+  EXPECT_STREQ(b, "2");
+  EXPECT_EQ(c, 2);
+  EXPECT_EQ(fetch("c", {var(a), var(b, &ind), var(c)}), 0);
+  EXPECT_EQ(a, 0);
+  EXPECT_STREQ(b, "2");
+  EXPECT_EQ(ind, -1);
+  EXPECT_EQ(c, 0);
+}
+
 TEST_F(Runtime, CursorWithNoRowsGivesNotFound) {
   int id = 0;
   ASSERT_EQ(open_cursor("c", "SELECT id FROM t"), 0);

@@ -27,13 +27,6 @@ void set_message(const char* message) {
 }
 }  // namespace
 
-void reset_sqlca() {
-  sqlca.sqlcode = 0;
-  sqlca.sqlerrm[0] = '\0';
-  for (long& d : sqlca.sqlerrd) d = 0;
-  for (char& w : sqlca.sqlwarn) w = '\0';
-}
-
 long fail(long code, const char* message, long db_code) {
   sqlca.sqlcode = code;
   sqlca.sqlerrd[1] = db_code;

@@ -5,8 +5,13 @@
 
 namespace vexrt {
 
-/// Clears sqlca for the next statement.
-void reset_sqlca();
+/// Clears sqlca for the next statement; inline, as every call of a fetch loop starts with it.
+inline void reset_sqlca() {
+  sqlca.sqlcode = 0;
+  sqlca.sqlerrm[0] = '\0';
+  for (long& d : sqlca.sqlerrd) d = 0;
+  for (char& w : sqlca.sqlwarn) w = '\0';
+}
 /// Sets sqlcode to code (< 0) with the message cut to fit; sqlerrd[1] := db_code. Returns code.
 long fail(long code, const char* message, long db_code = 0);
 /// fail() with a message formatted printf-style.
