@@ -1,6 +1,7 @@
 // The run-time library through its C interface, as generated code calls it.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -529,6 +530,16 @@ TEST_F(Runtime, UnopenableLockedAndFullDatabasesFail) {
   EXPECT_EQ(vexrt_connect(missing.c_str(), "x"), VEXRT_E_DATABASE);
   EXPECT_EQ(sqlca.sqlerrd[1], SQLITE_CANTOPEN);
   EXPECT_STRNE(sqlca.sqlerrm, "");
+  // A directory, and a FIFO only readable (opening that for reading would
+  // wait for a writer), are no databases: refused at once.
+  std::string fifo = dir.file("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0444), 0);
+  for (const std::string& special : {dir.path.string(), fifo}) {
+    SCOPED_TRACE(special);
+    EXPECT_EQ(vexrt_connect(special.c_str(), "x"), VEXRT_E_DATABASE);
+    EXPECT_EQ(sqlca.sqlerrd[1], SQLITE_CANTOPEN);
+    EXPECT_NE(std::strstr(sqlca.sqlerrm, "not a regular file"), nullptr) << sqlca.sqlerrm;
+  }
 
   std::string db = dir.file("locked.db");
   ASSERT_EQ(vexrt_connect(db.c_str(), "a"), 0);

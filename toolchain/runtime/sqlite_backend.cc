@@ -1,7 +1,9 @@
 // The SQLite backend: a thin layer over the SQLite C API.
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <climits>
+#include <cstring>
 #include <new>
 
 #include "backend.h"
@@ -124,7 +126,24 @@ class SqliteConnection final : public Connection {
 
 }  // namespace
 
+namespace {
+
+// A database that names something other than a file (a directory, a FIFO, a
+// device) is refused before SQLite opens it: opening a FIFO it may only read
+// would wait for a writer for ever. In-memory databases and URIs name no file.
+bool names_special_file(const char* database) {
+  if (std::strcmp(database, ":memory:") == 0 || std::strncmp(database, "file:", 5) == 0) return false;
+  struct stat st;
+  return stat(database, &st) == 0 && !S_ISREG(st.st_mode);
+}
+
+}  // namespace
+
 std::unique_ptr<Connection> open_sqlite(const char* database, DbError* error) {
+  if (names_special_file(database)) {
+    *error = {SQLITE_CANTOPEN, std::string("unable to open database file: not a regular file: ") + database};
+    return nullptr;
+  }
   sqlite3* db = nullptr;
   // No mutex per connection: the library and its connections live on one thread.
   int rc = sqlite3_open_v2(database, &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
