@@ -7,6 +7,9 @@
 #include "btree_internal.h"
 #include "hold.h"
 #include "speed_paths.h"
+#include "vexbase_testing.h"
+
+#include <new>
 
 using vexbase::detail::Hold;
 using vexbase::detail::isExactly;
@@ -21,14 +24,16 @@ BtreeNode::BtreeNode() : obj(nullptr), balance(0), left(nullptr), right(nullptr)
 
 BtreeNode::~BtreeNode() { BtreeNode::clear(0); }
 
-// The creation protocol written out for the node's own record: create-object
-// (null: throws createFailed) and count 1; dataInit is BtreeNode's own,
-// which answers 1 and does nothing, so it is not called.
+// The creation protocol written out for the node's own record, whose
+// construct function and size are BtreeNode's and never change: the
+// record's create-object (the allocation hook asked first, null: throws
+// createFailed) without its indirect construct call, and count 1. dataInit
+// is BtreeNode's own, which answers 1 and does nothing, so it is not called.
 // WARNING: performance-critical (btree_bench add, dictionary_bench atPut).
 BtreeNode* BtreeNode::create(IObject* o) {
-  CObject* raw = classBtreeNode.createObject();
+  void* raw = vexbaseTestAllocFails() ? nullptr : ::operator new(sizeof(BtreeNode), std::nothrow);
   if (!raw) throw createFailed;
-  auto* n = static_cast<BtreeNode*>(raw);
+  auto* n = ::new (raw) BtreeNode;  // sets fields only, cannot throw
   n->initNumRefs(1);
   if (!o) {
     n->delRef();

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <new>
 #include <string>
 #include <vector>
@@ -178,13 +179,16 @@ class BtreeCompare : public ::testing::Test {
 
 // Elements and keys of every kind the node comparison tells apart: plain
 // values, exact and derived associations (with and without class records),
-// associations without a key, plain, empty and identity nodes, and null.
+// associations without a key, plain, empty and identity nodes, and null;
+// values at both ends of the range, whose difference wraps.
 TEST_F(BtreeCompare, EveryPathGivesTheVirtualNodeComparison) {
   Integer* v = num(100);
   const std::vector<std::pair<std::string, IObject*>> elements = {
       {"Integer 5", num(5)},
       {"Integer 7", num(7)},
+      {"Integer minimum", num(INT_MIN)},
       {"Association 5", keep(Association::create(num(5), v))},
+      {"Association minimum", keep(Association::create(num(INT_MIN), v))},
       {"Association without key", keep(Association::create(nullptr, v))},
       {"recordless Association 5", keep(ReversedAssociation::create(num(5), v))},
       {"named Association 5", keep(NamedAssociation::create(num(5), v))},
@@ -205,8 +209,10 @@ TEST_F(BtreeCompare, EveryPathGivesTheVirtualNodeComparison) {
       {"Integer 5", num(5)},
       {"Integer 3", num(3)},
       {"Integer 9", num(9)},
+      {"Integer maximum", num(INT_MAX)},  // wraps against the minimum
       {"Association 5", keep(Association::create(num(5), v))},
       {"Association 3", keep(Association::create(num(3), v))},
+      {"Association maximum", keep(Association::create(num(INT_MAX), v))},
       {"Association without key", keep(Association::create(nullptr, v))},
       {"recordless Association 5", keep(ReversedAssociation::create(num(5), v))},
       {"named Association 5", keep(NamedAssociation::create(num(5), v))},

@@ -11,6 +11,7 @@
 #include <vexbase/orderedcollection.h>
 #include <vexbase/values.h>
 
+#include <cstdint>
 #include <typeinfo>
 
 namespace vexbase::detail {
@@ -23,7 +24,20 @@ bool isExactly(const IObject* o) {
   return &typeid(*o) == &typeid(T);
 }
 
-// --- the comparison rules of BtreeNode::cmp and Association::cmp -------------
+// --- the comparison rules of Integer::cmp, BtreeNode::cmp and Association::cmp
+
+/// The order of two Integer values: the 32-bit two's-complement difference
+/// \p a - \p b, wrapping on overflow. Callers and stored orders rely on this
+/// exact value, not only on its sign.
+inline int integerDifference(std::int32_t a, std::int32_t b) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
+}
+
+/// An operand that is exactly an Integer, whose Integer::cmp a comparison
+/// may answer from the value alone; null for anything else.
+inline const Integer* exactInteger(const IObject* o) {
+  return o && isExactly<Integer>(o) ? static_cast<const Integer*>(o) : nullptr;
+}
 
 /// What a node's element is compared with: the element of an `other` whose
 /// class record is exactly BtreeNode's (\p plainNode) when it holds one,
@@ -85,17 +99,32 @@ class KnownNodeCompare {
     else if (arg)
       association = isExactly<Association>(arg) || arg->GetRuntimeClass() == &Association::classAssociation;
     m_key = associationOperand(arg, association);
+    m_nodeInteger = exactInteger(m_node.compared);
+    m_keyInteger = exactInteger(m_key);
   }
 
-  /// The comparison of a node holding \p e with `x`.
+  /// The comparison of a node holding \p e with `x`. An element or key that
+  /// is exactly an Integer, compared with an operand that is exactly an
+  /// Integer too, is answered as its Integer::cmp answers, without the call.
   int operator()(const IObject* e) const {
-    if (!e || !isExactly<Association>(e)) return compareElement(e, m_node);
-    return compareKey(static_cast<const Association*>(e)->key(), m_key);
+    if (!e) return compareElement(e, m_node);
+    const std::type_info& type = typeid(*e);
+    if (&type == &typeid(Association)) {
+      const IObject* k = static_cast<const Association*>(e)->key();
+      if (m_keyInteger && k && isExactly<Integer>(k))
+        return integerDifference(static_cast<const Integer*>(k)->getValue(), m_keyInteger->getValue());
+      return compareKey(k, m_key);
+    }
+    if (m_nodeInteger && &type == &typeid(Integer))
+      return integerDifference(static_cast<const Integer*>(e)->getValue(), m_nodeInteger->getValue());
+    return compareElement(e, m_node);
   }
 
  private:
   NodeOperand m_node;
   const IObject* m_key;
+  const Integer* m_nodeInteger;  // m_node.compared when exactly an Integer
+  const Integer* m_keyInteger;   // m_key when exactly an Integer
 };
 
 }  // namespace vexbase::detail

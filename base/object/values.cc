@@ -74,14 +74,15 @@ void Integer::clear(int flag) {
     IObject::clear(flag);
 }
 
+// An operand that is exactly an Integer passes the kind-of test, so it is
+// answered before that walk up the class chain.
+// WARNING: performance-critical (btree_bench add and find, dictionary_bench atPut and atGet).
 int Integer::cmp(const IObject* other) const {
-  if (!other || !other->isKindOf(&classInteger))
+  if (!other)
     return 1;
-  // The 32-bit two's-complement difference, wrapping on overflow: callers
-  // and stored orders rely on this exact value.
-  const std::uint32_t diff = static_cast<std::uint32_t>(m_value) -
-                             static_cast<std::uint32_t>(static_cast<const Integer*>(other)->m_value);
-  return static_cast<std::int32_t>(diff);
+  if (!vexbase::detail::isExactly<Integer>(other) && !other->isKindOf(&classInteger))
+    return 1;
+  return vexbase::detail::integerDifference(m_value, static_cast<const Integer*>(other)->m_value);
 }
 
 const IObject* Integer::copyFrom(const IObject* src) {
