@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/ioctl.h>
@@ -115,28 +116,52 @@ std::FILE* plat_fopen(const char* path, const char* mode) {
   return std::fopen(path, cloexec.c_str());
 }
 
+namespace {
+
+// The file plat_replace_file is writing, and the name it goes to.
+struct pending_replacement {
+  std::FILE* file = nullptr;
+  std::string fresh, path;
+};
+pending_replacement pending;
+
+}  // namespace
+
 std::FILE* plat_replace_file(const char* path) {
   if (plat_seam().open) return plat_seam().open(path, "w");
-  if (!path) return nullptr;
+  if (!path || !*path) return nullptr;
   struct stat st;
-  // Only a regular file is emptied in place: a link, a FIFO or a device
-  // there is removed, so the file is never written through one nor waited on.
-  if (::lstat(path, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) ::unlink(path);
+  if (::lstat(path, &st) == 0 && S_ISDIR(st.st_mode)) return nullptr;
+  // The file is written under a name of its own beside `path` and renamed
+  // over it when complete: whatever stood there (a link, a FIFO) is replaced,
+  // never written through or waited on, and a tool of another run reading
+  // the old file never sees it emptied or half written.
+  std::string fresh = std::string(path) + "." + std::to_string(::getpid());
+  ::unlink(fresh.c_str());               // left by an earlier process of this id
   constexpr mode_t kNewFileMode = 0666;  // narrowed by the umask, as fopen does
-  int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode);
-  // An existing file is emptied; a link or FIFO planted since the check is
-  // refused without blocking.
-  if (fd < 0 && errno == EEXIST) {
-    fd = ::open(path, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::ftruncate(fd, 0) != 0)) {
-      ::close(fd);
-      fd = -1;
-    }
-  }
+  int fd = ::open(fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kNewFileMode);
   if (fd < 0) return nullptr;
   std::FILE* file = ::fdopen(fd, "w");
-  if (!file) ::close(fd);
+  if (!file) {
+    ::close(fd);
+    ::unlink(fresh.c_str());
+    return nullptr;
+  }
+  pending = {file, fresh, path};
   return file;
+}
+
+bool plat_finish_replace(std::FILE* file) {
+  if (!file) return false;
+  const bool mine = file == pending.file;
+  const std::string fresh = mine ? pending.fresh : std::string(), path = mine ? pending.path : std::string();
+  if (mine) pending = {};
+  bool written = std::ferror(file) == 0;
+  if (std::fclose(file) != 0) written = false;
+  if (!mine) return written;
+  if (written && ::rename(fresh.c_str(), path.c_str()) == 0) return true;
+  ::unlink(fresh.c_str());
+  return false;
 }
 
 void plat_fill_standard_streams() {

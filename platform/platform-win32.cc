@@ -176,6 +176,12 @@ std::FILE* plat_fopen(const char* path, const char* mode) {
 
 std::FILE* plat_replace_file(const char* path) { return plat_fopen(path, "w"); }
 
+bool plat_finish_replace(std::FILE* file) {
+  if (!file) return false;
+  bool written = std::ferror(file) == 0;
+  return std::fclose(file) == 0 && written;
+}
+
 // A Windows program started without standard handles has nothing that a
 // later open could take the place of: the C runtime leaves them unset.
 void plat_fill_standard_streams() {}

@@ -36,7 +36,13 @@ std::FILE* plat_fopen(const char* path, const char* mode);
 /// Creates `path` for writing in text mode, replacing what stands there: a
 /// symbolic link is removed and a new file created, never written through.
 /// Not inherited by started programs. Null when it cannot be created.
+/// POSIX: the new file takes the place of the old one only at
+/// plat_finish_replace, whole.
 std::FILE* plat_replace_file(const char* path);
+
+/// Closes a file from plat_replace_file and puts it in place. False when a
+/// write, the close or the placing failed; what stood at the path then stays.
+bool plat_finish_replace(std::FILE* file);
 
 /// Opens the null device on each of standard input, output and error that
 /// the process was started without, so no file opened later takes their

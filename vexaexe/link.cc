@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "platform/platform.h"
 #include "vexaexe/emit.h"
 #include "vexaexe/inputs.h"
 #include "vexaexe/message_numbers.h"
@@ -14,7 +15,7 @@ namespace {
 
 void put(std::FILE* file, const char* data, std::size_t n) {
   if (std::fwrite(data, 1, n, file) != n) {
-    std::fclose(file);
+    plat_finish_replace(file);
     emit_message(MSG_FILE_IO, nullptr, 1);
   }
 }
@@ -73,7 +74,7 @@ int link_target() {
   for (int i = 0; i < s.library_inputs.count; ++i) write_words(file, column, s.library_inputs.words[i]);
   write_words(file, column, expand_template(row.libraries));
   put(file, "\n", 1);
-  if (std::fclose(file) != 0) emit_message(MSG_FILE_IO, nullptr, 1);
+  if (!plat_finish_replace(file)) emit_message(MSG_FILE_IO, nullptr, 1);
 
   std::string at_file = "@" + response;
   const char* words[] = {current_tools().linker, at_file.c_str(), nullptr};

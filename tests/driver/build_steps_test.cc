@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -161,6 +162,21 @@ TEST_F(DriverTest, ResponseFileReplacesWhatStandsInItsPlace) {
     EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(work_ / "x.lnk"))) << c.name;
     EXPECT_EQ(read("x.lnk").rfind(" -OUT:x.exe", 0), 0u) << c.name << "\n" << read("x.lnk");
   }
+}
+
+// Two runs building one target at once: the linker of the first reads the
+// response file while the second writes its own. The reader keeps the whole
+// file it was given, never an emptied or half-written one.
+TEST_F(DriverTest, ResponseFileIsReplacedWhole) {
+  ASSERT_EQ(run({"-n", "x.obj"}).status, 0);
+  const std::string first = read("x.lnk");
+  std::ifstream reading(work_ / "x.lnk");
+  ASSERT_EQ(run({"-n", "-o", "x.exe", "x.obj", "y.obj"}).status, 0);
+  std::string seen((std::istreambuf_iterator<char>(reading)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(seen, first);
+  EXPECT_NE(read("x.lnk").find(" y.obj "), std::string::npos) << read("x.lnk");
+  for (const auto& entry : std::filesystem::directory_iterator(work_))
+    EXPECT_EQ(entry.path().filename().string().rfind("x.lnk.", 0), std::string::npos) << "left behind";
 }
 #endif
 
