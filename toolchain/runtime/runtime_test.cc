@@ -496,6 +496,12 @@ TEST_F(Runtime, NoRowTouchedGivesNotFound) {
       {"DELETE FROM t WHERE id = 7", VEXRT_NOT_FOUND, 0},
       {"INSERT INTO t (n) SELECT n FROM t WHERE id > 5", VEXRT_NOT_FOUND, 0},
       {"INSERT INTO t (n) SELECT n FROM t", 0, 2},
+      {"WITH w(x) AS (SELECT 5 UNION SELECT 7) UPDATE t SET n = 0 WHERE id IN w", VEXRT_NOT_FOUND, 0},
+      {"WITH w(x) AS (SELECT 1) UPDATE t SET n = 1 WHERE id IN w", 0, 1},
+      {"WITH RECURSIVE w(x) AS (SELECT 9 UNION ALL SELECT x + 1 FROM w WHERE x < 10) DELETE FROM t "
+       "WHERE id IN w",
+       VEXRT_NOT_FOUND, 0},
+      {"WITH w(x) AS (SELECT 1 WHERE 0) INSERT INTO t (n) SELECT x FROM w", VEXRT_NOT_FOUND, 0},
       {"CREATE TABLE u (a)", 0, 0},  // no row count of its own
       {"DELETE FROM t", 0, 4},
   };

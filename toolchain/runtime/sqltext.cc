@@ -8,9 +8,12 @@ namespace {
 
 // Reads the words of a statement one by one, skipping blanks, comments and
 // quoted text (strings, quoted names); other punctuation yields an empty word.
+// depth() is how many parentheses are open before the word.
 class Words {
  public:
   explicit Words(std::string_view sql) : s_(sql) {}
+
+  int depth() const { return depth_; }
 
   /// The next word in upper case; empty at punctuation; false at the end.
   bool next(std::string* word) {
@@ -28,6 +31,8 @@ class Words {
     } else if (c == '[') {
       skip_quoted(']');
     } else {
+      if (c == '(') ++depth_;
+      if (c == ')' && depth_ > 0) --depth_;
       ++p_;
     }
     return true;
@@ -64,6 +69,7 @@ class Words {
 
   std::string_view s_;
   std::size_t p_ = 0;
+  int depth_ = 0;
 };
 
 // Transaction control is recognised only in its plain forms; anything more
@@ -86,6 +92,14 @@ StatementKind classify(std::string_view sql) {
   Words words(sql);
   std::string first;
   if (!words.next(&first)) return StatementKind::other;
+  // WITH names its tables in parentheses; the statement's own word follows them.
+  if (first == "WITH") {
+    do {
+      if (!words.next(&first)) return StatementKind::other;
+    } while (words.depth() > 0 || first.empty() ||
+             !(first == "SELECT" || first == "INSERT" || first == "REPLACE" || first == "UPDATE" ||
+               first == "DELETE" || first == "VALUES"));
+  }
   if (first == "BEGIN") return transaction_kind(StatementKind::begin, words);
   if (first == "COMMIT") return transaction_kind(StatementKind::commit, words);
   if (first == "ROLLBACK") return transaction_kind(StatementKind::rollback, words);
