@@ -188,6 +188,25 @@ TEST(KeyedIteration, EmptyContainersAndOnesWithoutContents) {
   EXPECT_TRUE(dict->begin() == dict->end());
 }
 
+// The tree a dictionary lends through associations() takes any element;
+// the dictionary's own walks pass over what is not an association, and so
+// must its iterator rather than read one as an association.
+TEST(KeyedIteration, ADictionaryIteratesOnlyTheAssociationsOfItsTree) {
+  vexbase::testing::IntegerPool pool(8);
+  auto dict = makeRef<Dictionary>();
+  for (int i : {2, 5}) dict->atPut(pool[i], pool[i + 1]);
+  auto tree = Ref<Collection>::adopt(dict->associations());
+  for (int i : {0, 4, 7}) tree->add(pool[i]);  // before, between and after the keys
+  ASSERT_EQ(tree->size(), 5);
+
+  std::vector<int> keys;
+  for (Association* a : *dict) keys.push_back(valueOf(a->key()));
+  EXPECT_EQ(keys, (std::vector<int>{2, 5}));
+  std::vector<IObject*> values;
+  for (Association* a : *dict) values.push_back(a->value());
+  EXPECT_EQ(values, walked(*dict));
+}
+
 // Iterating inside a walk of the same tree neither disturbs that walk nor
 // sees a different order.
 TEST(KeyedIteration, IterationInsideAWalkLeavesTheWalkAlone) {

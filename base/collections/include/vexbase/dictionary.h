@@ -106,11 +106,12 @@ public:
     Association* operator*() const { return static_cast<Association*>(*m_at); }
     const_iterator& operator++() {
       ++m_at;
+      skipOthers();
       return *this;
     }
     const_iterator operator++(int) {
       const_iterator before = *this;
-      ++m_at;
+      ++*this;
       return before;
     }
     friend bool operator==(const const_iterator& a, const const_iterator& b) { return a.m_at == b.m_at; }
@@ -118,7 +119,17 @@ public:
 
   private:
     friend class Dictionary;
-    explicit const_iterator(Btree::const_iterator at) : m_at(at) {}
+    explicit const_iterator(Btree::const_iterator at) : m_at(at) { skipOthers(); }
+    // The tree lent by associations() may hold other objects too: like the
+    // dictionary's walks, the iterator passes over them.
+    void skipOthers() {
+      const Btree::const_iterator end{};
+      while (m_at != end && !isAssociation(*m_at)) ++m_at;
+    }
+    static bool isAssociation(const IObject* e) {
+      return e && (e->GetRuntimeClass() == &Association::classAssociation ||
+                   e->isKindOf(&Association::classAssociation));
+    }
     Btree::const_iterator m_at;
   };
   using iterator = const_iterator;
