@@ -46,7 +46,7 @@ public:
   virtual IObject* add(IObject* obj) = 0;
   /// Adds every element of `src` with this collection's add; returns `src`
   /// (null for a null `src`). A collection adding itself adds each of the
-  /// elements it had once. Throws what add throws.
+  /// elements it had once. Throws what add and `src`'s eachDo throw.
   virtual Collection* addAll(const Collection* src);
   /// Calls `fn(element, data)` in the collection's own order; stops at and
   /// returns the first non-null result, else null. This version visits nothing.

@@ -51,6 +51,7 @@ class VEXBASE_API OrderedCollection : public GrowArray {
   /// With another collection: removes each of its elements once and returns
   /// \p c. With null or this collection: removes from the front until the
   /// collection is empty (or a null element is first) and returns it.
+  /// Throws what \p c's eachDo throws.
   Collection* removeAll(const Collection* c) override;
 
   /// A new collection (block size 16) sharing elements \p from to \p to

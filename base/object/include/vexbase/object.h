@@ -184,10 +184,14 @@ class VEXBASE_API IObject : public ObjRef {
   /// A new object of the receiver's class made equal with copyFrom; null when
   /// the copy step fails; throws createFailed when no object can be made.
   IObject* copyObject() const;
+  /// dst->copyFrom(receiver) (null for a null \p dst); throws what that
+  /// copyFrom throws.
   IObject* copyTo(IObject* dst) const;
+  /// dst->deepCopyFrom(receiver), the same way.
   IObject* deepCopyTo(IObject* dst) const;
 
   // Change notification and dependents.
+  /// changed(arg); throws as that does.
   void changedWith(void* arg);
   void updateWith(IObject* changedObject, void* arg);
   /// Registers \p d as a dependent of the receiver; returns \p d, or null for
