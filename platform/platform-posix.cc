@@ -136,7 +136,11 @@ std::FILE* plat_replace_file(const char* path) {
   // over it when complete: whatever stood there (a link, a FIFO) is replaced,
   // never written through or waited on, and a tool of another run reading
   // the old file never sees it emptied or half written.
-  std::string fresh = std::string(path) + "." + std::to_string(::getpid());
+  // A short name of its own, so a path whose last part is already as long as
+  // a name may be still has room for it.
+  const char* slash = std::strrchr(path, '/');
+  std::string fresh = std::string(path, slash ? static_cast<std::size_t>(slash + 1 - path) : 0) + ".vexa" +
+                      std::to_string(::getpid()) + ".tmp";
   ::unlink(fresh.c_str());               // left by an earlier process of this id
   constexpr mode_t kNewFileMode = 0666;  // narrowed by the umask, as fopen does
   int fd = ::open(fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kNewFileMode);

@@ -175,8 +175,15 @@ TEST_F(DriverTest, ResponseFileIsReplacedWhole) {
   std::string seen((std::istreambuf_iterator<char>(reading)), std::istreambuf_iterator<char>());
   EXPECT_EQ(seen, first);
   EXPECT_NE(read("x.lnk").find(" y.obj "), std::string::npos) << read("x.lnk");
-  for (const auto& entry : std::filesystem::directory_iterator(work_))
-    EXPECT_EQ(entry.path().filename().string().rfind("x.lnk.", 0), std::string::npos) << "left behind";
+  // Nothing is left beside it, and a target name as long as a file name may
+  // be (with room for ".lnk") still gets its response file.
+  const std::string longest(251, 'n');
+  EXPECT_EQ(run({"-n", "-o", longest + ".exe", "x.obj"}).status, 0);
+  EXPECT_TRUE(std::filesystem::is_regular_file(work_ / (longest + ".lnk")));
+  for (const auto& entry : std::filesystem::directory_iterator(work_)) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_TRUE(name == "x.lnk" || name == longest + ".lnk") << name << " left behind";
+  }
 }
 #endif
 
