@@ -6,7 +6,10 @@
 # one .zip of the whole installation, which runs where it is unpacked.
 set(CPACK_PACKAGE_NAME vexa)
 set(CPACK_PACKAGE_VENDOR "The vexa and vexbase authors")
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+# One cpack run gives every package the same version: the library's, which
+# its consumers check (libvexbase-dev 1.1 holds the 1.1 headers). The
+# programs report the project's own version.
+set(CPACK_PACKAGE_VERSION ${VEXBASE_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "Build driver for C programs with embedded SQL, and the vexbase class library")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)

@@ -34,6 +34,16 @@ function(check name)
   endif()
 endfunction()
 
+# The library's packages carry the library's version.
+file(STRINGS ${BUILD_DIR}/base/vexbase.pc _pc_version REGEX "^Version: ")
+string(REGEX REPLACE "^Version: " "" _version "${_pc_version}")
+file(GLOB _library_deb ${WORK}/libvexbase1_*.deb)
+execute_process(COMMAND ${DPKG_DEB} -f ${_library_deb} Version OUTPUT_VARIABLE _deb_version
+                OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+if(NOT _deb_version STREQUAL _version)
+  message(FATAL_ERROR "libvexbase1 has version '${_deb_version}', the library ${_version}")
+endif()
+
 check(libvexbase1 HAS "/lib/libvexbase\\.so\\.1 -> " DEPENDS "libstdc\\+\\+"
       LACKS "/include/" "/bin/" "libvexbase\\.so\n" "vexbase_testing")
 check(libvexbase-dev HAS "/include/vexbase/vexbase\\.h" "/lib/libvexbase\\.so -> "
