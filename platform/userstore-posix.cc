@@ -20,8 +20,11 @@ constexpr int MAX_LINK_HOPS = 40;
 std::string redirected;  // test seam: the file used instead, "" for none
 
 std::string default_dir() {
+  // A relative XDG_CONFIG_HOME is ignored, as the base-directory rules say:
+  // the store (which names the programs the driver runs) must not come from
+  // whatever directory the user happens to run in.
   const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  if (xdg && *xdg) return std::string(xdg) + "/orvant";
+  if (xdg && *xdg == '/') return std::string(xdg) + "/orvant";
   const char* home = std::getenv("HOME");
   if (home && *home) return std::string(home) + "/.config/orvant";
   return "";

@@ -159,12 +159,16 @@ TEST_F(Store, FileLocationAndPermissions) {
   EXPECT_EQ(fs::status(file.string() + ".lock").permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write);
 
-  // Without XDG_CONFIG_HOME (or with it empty) the file is under HOME.
+  // Without XDG_CONFIG_HOME (or with it empty or relative, which would make
+  // the store depend on the current directory) the file is under HOME.
   static char empty[] = "XDG_CONFIG_HOME=";
-  plat_putenv(empty);
-  const char* home = plat_getenv("HOME");
-  if (home) {
-    EXPECT_EQ(plat_store_location(), std::string(home) + "/.config/orvant/environment");
+  static char relative[] = "XDG_CONFIG_HOME=config";
+  for (char* setting : {empty, relative}) {
+    plat_putenv(setting);
+    const char* home = plat_getenv("HOME");
+    if (home) {
+      EXPECT_EQ(plat_store_location(), std::string(home) + "/.config/orvant/environment") << setting;
+    }
   }
 }
 // Writers started at once each read, edit and replace the file; without
