@@ -10,6 +10,7 @@
 
 #include "hold.h"
 #include "btree_internal.h"
+#include "speed_paths.h"
 
 VEXBASE_IMPLEMENT_CREATABLE_CLASS(Dictionary, AbSet);
 VEXBASE_IMPLEMENT_CREATABLE_CLASS(IdentityDictionary, Dictionary);
@@ -143,11 +144,12 @@ IObject* Dictionary::at(const IObject* key) const { return atGet(key); }
 // one descent that finds or inserts: the same comparisons' results, shape,
 // counts and ChangeData as find followed by add, with half the comparisons.
 // WARNING: performance-critical (dictionary_bench atPut).
+// Exactness is asked of the dynamic class, not of the class record, so that
+// a subclass without a record of its own, which may override add, keeps it.
 bool Dictionary::insertsDirectly(const Btree* t) const {
-  const CRuntimeClass* d = GetRuntimeClass();
-  const CRuntimeClass* k = t->GetRuntimeClass();
-  return (d == &classDictionary || d == &IdentityDictionary::classIdentityDictionary) &&
-         (k == &Btree::classBtree || k == &IdentityBtree::classIdentityBtree);
+  using vexbase::detail::isExactly;
+  return (isExactly<Dictionary>(this) || isExactly<IdentityDictionary>(this)) &&
+         (isExactly<Btree>(t) || isExactly<IdentityBtree>(t));
 }
 
 IObject* Dictionary::atPut(const IObject* key, IObject* value) {

@@ -282,6 +282,34 @@ TEST(Dictionary, AddTakesOnlyExactAssociationsWithANewKey) {
   EXPECT_EQ(d->size(), 1);
 }
 
+// A subclass without a class record of its own answers Dictionary's record
+// but keeps its own add, which atPut of a new key goes through.
+class AddCountingDictionary : public Dictionary {
+ public:
+  static AddCountingDictionary* make() {
+    auto* d = new AddCountingDictionary;
+    d->initNumRefs(1);
+    d->dataInit();
+    return d;
+  }
+  IObject* add(IObject* obj) override {
+    ++adds;
+    return Dictionary::add(obj);
+  }
+  int adds = 0;
+};
+
+TEST(Dictionary, AtPutOfANewKeyGoesThroughAnOverridingAdd) {
+  auto d = Ref<AddCountingDictionary>::adopt(AddCountingDictionary::make());
+  ASSERT_EQ(d->GetRuntimeClass(), &Dictionary::classDictionary);
+  auto k = num(1), v = num(10), w = num(11);
+  EXPECT_EQ(d->atPut(k.get(), v.get()), v.get());
+  EXPECT_EQ(d->adds, 1);
+  EXPECT_EQ(d->atPut(num(1).get(), w.get()), w.get());  // a present key: no add
+  EXPECT_EQ(d->adds, 1);
+  EXPECT_EQ(d->atGet(k.get()), w.get());
+}
+
 TEST(Dictionary, ShallowCopiesShareAssociationsAndDeepCopiesDoNot) {
   auto d1 = dict();
   fill(d1.get(), {{1, 10}, {2, 20}});

@@ -5,6 +5,9 @@
 
 #include "hold.h"
 #include "speed_paths.h"
+#include "vexbase_testing.h"
+
+#include <new>
 
 namespace {
 
@@ -152,8 +155,19 @@ Association::Association(const Association& src) : IObject(src) { init(src.m_key
 
 Association::~Association() { Association::clear(0); }
 
+// The creation protocol written out for the association's own record, whose
+// construct function and size are Association's and never change: the
+// record's create-object (the allocation hook asked first, null: throws
+// createFailed) without its indirect construct call, and count 1. dataInit
+// is Association's own, which drops a key and value that a new association
+// does not have, so it is not called; init cannot fail.
+// WARNING: performance-critical (dictionary_bench atPut).
 Association* Association::create(IObject* k, IObject* v) {
-  auto* obj = static_cast<Association*>(newObject(&classAssociation));
+  void* raw = vexbaseTestAllocFails() ? nullptr : ::operator new(sizeof(Association), std::nothrow);
+  if (!raw)
+    throw createFailed;
+  auto* obj = ::new (raw) Association;  // sets fields only, cannot throw
+  obj->initNumRefs(1);
   obj->init(k, v);
   return obj;
 }
