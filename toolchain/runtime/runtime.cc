@@ -38,6 +38,7 @@ struct Prepared {
   Conn* conn = nullptr;
   std::shared_ptr<Statement> stmt;
   StatementKind kind = StatementKind::other;
+  std::string text;  // to prepare a copy of stmt while an open cursor steps it
 };
 
 struct Cursor {
@@ -272,6 +273,17 @@ bool drop_prepared(const char* name) {
   return true;
 }
 
+// The prepared statement to run or open now: its own, or, while an open
+// cursor steps that one, a new copy, so that neither moves the other's rows.
+// Null (sqlca set) when the copy cannot be prepared.
+std::shared_ptr<Statement> statement_for_use(const Prepared& p) {
+  if (p.stmt.use_count() == 1) return p.stmt;
+  DbError error;
+  std::shared_ptr<Statement> copy = p.conn->db->prepare(p.text, &error);
+  if (!copy) fail_db(error);
+  return copy;
+}
+
 void close_conn(Conn* conn) {
   State& s = state();
   close_cursors_of(*conn);
@@ -385,6 +397,7 @@ long vexrt_open(const char* cursor, vexrt_site* site, int nin, const vexrt_var* 
   Cursor& c = cursor_entry(cursor);
   Conn* conn = nullptr;
   Statement* stmt = nullptr;
+  Prepared* prepared = nullptr;
   std::shared_ptr<Statement> holding;
   if (site && site->sql) {
     conn = s.current;
@@ -398,12 +411,16 @@ long vexrt_open(const char* cursor, vexrt_site* site, int nin, const vexrt_var* 
                                      : not_prepared(c.prepared_name.c_str());
     if (!it->second.stmt)
       return failf(VEXRT_E_UNKNOWN_NAME, "statement '%s' is not a query", c.prepared_name.c_str());
-    conn = it->second.conn;
-    holding = it->second.stmt;
-    stmt = holding.get();
+    prepared = &it->second;
+    conn = prepared->conn;
   }
   // Opening an open cursor starts it again from its first row.
   close_cursor(c);
+  if (prepared) {
+    holding = statement_for_use(*prepared);
+    if (!holding) return sqlca.sqlcode;
+    stmt = holding.get();
+  }
   stmt->reset();
   // The cursor's variables are read now: the statement keeps copies of text.
   if (bind_inputs(*conn->db, *stmt, nin, in, true) < 0) return sqlca.sqlcode;
@@ -472,6 +489,7 @@ long vexrt_prepare(const char* name, const char* text) try {
   Prepared p;
   p.conn = conn;
   p.kind = classify(text);
+  p.text = text;
   // Transaction control is run by the library, not by the database's parser.
   if (!is_transaction(p.kind)) {
     DbError error;
@@ -491,7 +509,9 @@ long vexrt_execute(const char* name, int nin, const vexrt_var* in, int flags) tr
   if (it == state().prepared.end()) return not_prepared(name);
   Prepared& p = it->second;
   if (is_transaction(p.kind)) return run_transaction(*p.conn, p.kind);
-  return run(*p.conn, *p.stmt, p.kind, nin, in, 0, nullptr, flags);
+  std::shared_ptr<Statement> stmt = statement_for_use(p);
+  if (!stmt) return sqlca.sqlcode;
+  return run(*p.conn, *stmt, p.kind, nin, in, 0, nullptr, flags);
 } catch (const std::bad_alloc&) {
   return out_of_memory();
 }

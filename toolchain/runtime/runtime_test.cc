@@ -451,6 +451,29 @@ TEST_F(Runtime, CursorOnPreparedStatement) {
   EXPECT_EQ(vexrt_open("c", nullptr, 1, in, 0), VEXRT_E_UNKNOWN_NAME);
 }
 
+TEST_F(Runtime, CursorsAndExecuteOnOnePreparedStatementKeepTheirOwnPlace) {
+  fill(3);
+  ASSERT_EQ(vexrt_prepare("q", "SELECT id FROM t WHERE id >= ? ORDER BY id"), 0);
+  ASSERT_EQ(vexrt_declare_prepared("c1", "q"), 0);
+  ASSERT_EQ(vexrt_declare_prepared("c2", "q"), 0);
+  int from1 = 1, from2 = 2, id = 0;
+  vexrt_var in1[] = {var(from1)}, in2[] = {var(from2)};
+  ASSERT_EQ(vexrt_open("c1", nullptr, 1, in1, 0), 0);
+  EXPECT_EQ(fetch("c1", {var(id)}), 0);
+  EXPECT_EQ(id, 1);
+  ASSERT_EQ(vexrt_open("c2", nullptr, 1, in2, 0), 0);
+  EXPECT_EQ(vexrt_execute("q", 1, in1, 0), 0);  // reads and drops its rows
+  EXPECT_EQ(fetch("c2", {var(id)}), 0);
+  EXPECT_EQ(id, 2);
+  EXPECT_EQ(fetch("c1", {var(id)}), 0);
+  EXPECT_EQ(id, 2);
+  EXPECT_EQ(fetch("c1", {var(id)}), 0);
+  EXPECT_EQ(id, 3);
+  EXPECT_EQ(fetch("c1", {var(id)}), VEXRT_NOT_FOUND);
+  EXPECT_EQ(fetch("c2", {var(id)}), 0);
+  EXPECT_EQ(id, 3);
+}
+
 TEST_F(Runtime, TransactionsCommitRollBackAndCloseCursors) {
   EXPECT_EQ(exec("COMMIT WORK"), 0);  // none open: nothing happens
   EXPECT_EQ(exec("ROLLBACK"), 0);
