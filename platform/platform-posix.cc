@@ -127,31 +127,49 @@ pending_replacement pending;
 
 }  // namespace
 
+namespace {
+
+// Empties an existing regular file at `path` in place, for a directory the
+// process may not create files in. A link or FIFO there is refused without
+// blocking.
+int truncate_in_place(const char* path) {
+  int fd = ::open(path, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  struct stat st;
+  if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::ftruncate(fd, 0) != 0)) {
+    ::close(fd);
+    fd = -1;
+  }
+  return fd;
+}
+
+}  // namespace
+
 std::FILE* plat_replace_file(const char* path) {
   if (plat_seam().open) return plat_seam().open(path, "w");
   if (!path || !*path) return nullptr;
   struct stat st;
   if (::lstat(path, &st) == 0 && S_ISDIR(st.st_mode)) return nullptr;
-  // The file is written under a name of its own beside `path` and renamed
-  // over it when complete: whatever stood there (a link, a FIFO) is replaced,
-  // never written through or waited on, and a tool of another run reading
-  // the old file never sees it emptied or half written.
-  // A short name of its own, so a path whose last part is already as long as
-  // a name may be still has room for it.
+  // The file is written under a short name of its own beside `path` (room
+  // left however long the last part of `path` is) and renamed over it when
+  // complete: whatever stood there (a link, a FIFO) is replaced, never
+  // written through or waited on, and a tool of another run reading the old
+  // file never sees it emptied or half written.
   const char* slash = std::strrchr(path, '/');
   std::string fresh = std::string(path, slash ? static_cast<std::size_t>(slash + 1 - path) : 0) + ".vexa" +
                       std::to_string(::getpid()) + ".tmp";
   ::unlink(fresh.c_str());               // left by an earlier process of this id
   constexpr mode_t kNewFileMode = 0666;  // narrowed by the umask, as fopen does
   int fd = ::open(fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kNewFileMode);
+  const bool beside = fd >= 0;
+  if (!beside) fd = truncate_in_place(path);
   if (fd < 0) return nullptr;
   std::FILE* file = ::fdopen(fd, "w");
   if (!file) {
     ::close(fd);
-    ::unlink(fresh.c_str());
+    if (beside) ::unlink(fresh.c_str());
     return nullptr;
   }
-  pending = {file, fresh, path};
+  if (beside) pending = {file, fresh, path};
   return file;
 }
 

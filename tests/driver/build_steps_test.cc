@@ -8,6 +8,7 @@
 
 #ifndef _WIN32
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 #include "tests/driver/e2e_support.h"
@@ -162,6 +163,20 @@ TEST_F(DriverTest, ResponseFileReplacesWhatStandsInItsPlace) {
     EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(work_ / "x.lnk"))) << c.name;
     EXPECT_EQ(read("x.lnk").rfind(" -OUT:x.exe", 0), 0u) << c.name << "\n" << read("x.lnk");
   }
+}
+
+// In a directory the user may not create files in, an existing response
+// file the user may write is emptied and written in place, as before.
+TEST_F(DriverTest, ResponseFileInADirectoryClosedToNewFiles) {
+  if (::geteuid() == 0) GTEST_SKIP() << "the superuser creates files anywhere";
+  write("x.lnk", "old\n");
+  std::filesystem::permissions(work_, std::filesystem::perms::owner_write,
+                               std::filesystem::perm_options::remove);
+  vexa_run r = run({"-n", "x.obj"});
+  std::filesystem::permissions(work_, std::filesystem::perms::owner_write,
+                               std::filesystem::perm_options::add);
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(read("x.lnk").rfind(" -OUT:x.exe", 0), 0u) << read("x.lnk");
 }
 
 // Two runs building one target at once: the linker of the first reads the
