@@ -129,6 +129,21 @@ TEST_F(Tools, BothFamiliesCompileAndLinkAProgramOnTheRuntime) {
   }
 }
 
+TEST_F(Tools, BorlandLinkNamesTheProgramAfterItsResponseFile) {
+  // The driver writes <target>.lnk and names no output for this family, so
+  // a target set apart from the first file (-o) is the response file's name.
+  write("first.c", "int main(void) { return 0; }\n");
+  std::string out;
+  ASSERT_EQ(run(tool("bcc32.exe") + " -c -eprog -WC first.c", &out), 0) << out;
+  write("prog.lnk", "-c -Tpe  -M -ap first.obj c0x32.obj +\nimport32.lib \n");
+  EXPECT_EQ(run(tool("tlink32.exe") + " @prog.lnk", &out), 0) << out;
+  EXPECT_TRUE(exists("prog.exe"));
+  EXPECT_FALSE(exists("first.exe"));
+  write("lib.lnk", "-c -Tpd  -M -ap first.obj c0d32.obj +\nimport32.lib \n");
+  EXPECT_EQ(run(tool("tlink32.exe") + " @lib.lnk", &out), 0) << out;
+  EXPECT_TRUE(exists("lib.dll"));
+}
+
 TEST_F(Tools, EveryCxxExtensionCompilesAsCxx) {
   write("util.cxx", "#include <string>\nstd::string name() { return \"util\"; }\n");
   std::string out;

@@ -76,6 +76,7 @@ bool is_input(const std::string& ext) {
 
 struct Request {
   std::string out;
+  std::string listed_in;  // the name of the first response file, without its extension
   bool dll = false;
   bool runtime = false;
   std::vector<std::string> objects, archives, library_dirs, dropped;
@@ -134,13 +135,15 @@ bool parse(const std::vector<std::string>& words, Request* r) {
     }
   }
   if (r->out.empty()) {
-    // Named after the first object file, as the Borland linker does.
-    if (r->objects.empty()) {
+    // The driver names the response file after its target (<target>.lnk)
+    // and gives no output name to this family's linker: the program takes
+    // that name, else the first object file's.
+    if (r->listed_in.empty() && r->objects.empty()) {
       frontend::error(kTool, "no object file and no output name given");
       return false;
     }
-    std::string first = r->objects.front();
-    r->out = frontend::stem(first) + (r->dll ? ".dll" : ".exe");
+    std::string name = r->listed_in.empty() ? frontend::stem(r->objects.front()) : r->listed_in;
+    r->out = name + (r->dll ? ".dll" : ".exe");
   }
   return true;
 }
@@ -151,6 +154,8 @@ int main(int argc, char** argv) {
   if (frontend::standard_option(kTool, kRole, argc, argv)) return 0;
   std::vector<std::string> words;
   Request r;
+  for (int i = 1; i < argc && r.listed_in.empty(); ++i)
+    if (argv[i][0] == '@') r.listed_in = frontend::stem(frontend::posix_path(argv[i] + 1));
   if (!frontend::expand_arguments(kTool, argc, argv, &words) || !parse(words, &r)) return frontend::kFailed;
   frontend::warn_dropped(kTool, r.dropped);
   // The C++ compiler links: the run-time library needs the C++ library.
