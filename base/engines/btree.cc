@@ -110,11 +110,19 @@ void Btree::clear(int state) {
   if (state) AbSet::clear(state);
 }
 
+// A node that is exactly a BtreeNode and holds only the tree's reference is
+// destroyed as its last delRef would destroy it, without the calls of the
+// release chain: a tree node never takes part in the dependents registry,
+// so its release has nothing to do.
+// WARNING: performance-critical (dictionary_bench atPut, which destroys its dictionary).
 BtreeNode* Btree::kill(BtreeNode* n) {
   if (!n) return nullptr;
   n->left = kill(n->left);
   n->right = kill(n->right);
-  n->delRef();
+  if (n->nrefs() == 1 && isExactly<BtreeNode>(n))
+    delete n;
+  else
+    n->delRef();
   return nullptr;
 }
 
