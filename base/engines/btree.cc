@@ -31,15 +31,33 @@ BtreeNode::~BtreeNode() { BtreeNode::clear(0); }
 // is BtreeNode's own, which answers 1 and does nothing, so it is not called.
 // WARNING: performance-critical (btree_bench add, dictionary_bench atPut).
 BtreeNode* BtreeNode::create(IObject* o) {
-  void* raw = vexbaseTestAllocFails() ? nullptr : ::operator new(sizeof(BtreeNode), std::nothrow);
-  if (!raw) throw createFailed;
-  auto* n = ::new (raw) BtreeNode;  // sets fields only, cannot throw
-  n->initNumRefs(1);
+  BtreeNode* n = BtreeInternals::newNode();
   if (!o) {
     n->delRef();
     return nullptr;
   }
   n->putValue(o);
+  return n;
+}
+
+BtreeNode* BtreeInternals::newNode() {
+  void* raw = vexbaseTestAllocFails() ? nullptr : ::operator new(sizeof(BtreeNode), std::nothrow);
+  if (!raw) throw createFailed;
+  auto* n = ::new (raw) BtreeNode;  // sets fields only, cannot throw
+  n->initNumRefs(1);
+  return n;
+}
+
+// WARNING: performance-critical (dictionary_bench atPut).
+BtreeNode* BtreeInternals::adoptingNode(IObject* e) {
+  BtreeNode* n;
+  try {
+    n = newNode();
+  } catch (...) {
+    e->delRef();
+    throw;
+  }
+  n->obj = e;
   return n;
 }
 
@@ -258,8 +276,9 @@ BtreeNode* BtreeInternals::descend(const Btree& t, const IObject* x, Path& path)
     return descendWith(root, path, [&](const BtreeNode* n) { return t.compareNodes(n, x); });
   const KnownNodeCompare known(x);
   // Every node of a tree that is exactly a Btree was made by its createNode
-  // and so is exactly a BtreeNode.
-  if (t.GetRuntimeClass() == &Btree::classBtree)
+  // and so is exactly a BtreeNode. Exactness is asked of the dynamic class:
+  // a subclass without a record of its own may make other nodes.
+  if (isExactly<Btree>(&t))
     return descendWith(root, path, [&](const BtreeNode* n) {
       const int c = known(n->obj);
       t.changeData.lastCmp = c;

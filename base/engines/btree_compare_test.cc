@@ -304,7 +304,13 @@ TEST_F(BtreeCompare, EveryNodeOnTheLookupPathIsAskedByItsOwnClass) {
     EXPECT_EQ(static_cast<Integer*>(found)->getValue(), x);
     EXPECT_EQ(g_overrideCalls, x % 2) << x;  // only an odd leaf is on the path
     EXPECT_EQ(TreePeek::lastCmp(t.get()), 0);
+    // The tree answers Btree's record but makes other nodes: adding an
+    // equal element asks the same nodes on the same path.
+    g_overrideCalls = 0;
+    EXPECT_EQ(t->add(key), key);
+    EXPECT_EQ(g_overrideCalls, x % 2) << x;
   }
+  EXPECT_EQ(t->size(), 15);
   EXPECT_EQ(t->find(num(16)), nullptr);
 }
 

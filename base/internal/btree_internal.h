@@ -6,6 +6,7 @@
 #include <vexbase/btree.h>
 
 #include "hold.h"
+#include "speed_paths.h"
 
 /// The one friend of Btree inside the library.
 class BtreeInternals {
@@ -59,6 +60,13 @@ class BtreeInternals {
     t.changeData.workNode = n;
   }
   static BtreeNode* createNode(const Btree& t, IObject* o) { return t.createNode(o); }
+  /// A new BtreeNode with count 1, made as BtreeNode::create makes it
+  /// (createFailed when it cannot be made), holding no element yet.
+  static BtreeNode* newNode();
+  /// A new BtreeNode holding \p e with the reference the caller had, so that
+  /// the count of \p e does not move; \p e is released when no node can be
+  /// made (createFailed is thrown).
+  static BtreeNode* adoptingNode(IObject* e);
   static void counted(Btree& t) { t.incrElementCount(); }
 };
 
@@ -69,14 +77,21 @@ IObject* BtreeInternals::findOrInsert(Btree& t, const IObject* key, Make make, b
   if (BtreeNode* found = descend(t, key, path)) return found->obj;
   IObject* e = make();
   BtreeNode* n = nullptr;
-  try {
-    n = createNode(t, e);  // nothing is linked yet
-  } catch (...) {
-    e->delRef();
-    throw;
+  if (vexbase::detail::isExactly<Btree>(&t)) {
+    // A plain tree's createNode makes a BtreeNode holding the element: the
+    // node takes over the creation reference instead of adding its own and
+    // dropping the creation's.
+    n = adoptingNode(e);  // nothing is linked yet
+  } else {
+    try {
+      n = createNode(t, e);  // nothing is linked yet
+    } catch (...) {
+      e->delRef();
+      throw;
+    }
+    e->delRef();  // the node holds the element now
+    if (!n) return nullptr;
   }
-  e->delRef();  // the node holds the element now
-  if (!n) return nullptr;
   setChange(t, e, n);
   if (path.complete) {
     link(t, path, n);

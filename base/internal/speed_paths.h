@@ -83,7 +83,10 @@ class KnownNodeCompare {
   explicit KnownNodeCompare(const IObject* x) {
     const CRuntimeClass* asked = nullptr;
     bool plainNode = false;
-    if (x) {
+    // An exact Integer (the usual key) answers its own record, which is
+    // neither a node's nor an association's, without being asked.
+    const bool integer = x && isExactly<Integer>(x);
+    if (x && !integer) {
       if (isExactly<BtreeNode>(x)) {
         plainNode = true;
       } else {
@@ -96,7 +99,7 @@ class KnownNodeCompare {
     bool association = false;
     if (arg == x && asked)
       association = asked == &Association::classAssociation;
-    else if (arg)
+    else if (arg && !(arg == x && integer))
       association = isExactly<Association>(arg) || arg->GetRuntimeClass() == &Association::classAssociation;
     m_key = associationOperand(arg, association);
     m_nodeInteger = exactInteger(m_node.compared);
