@@ -8,6 +8,7 @@
 #include <vexbase/values.h>
 
 #include "hold.h"
+#include "speed_paths.h"
 #include "vexbase_testing.h"
 
 #include <cstdint>
@@ -217,7 +218,16 @@ public:
     if (!m_objects)
       throw createFailed;
     m_room = n;
-    list->eachDo(take, this);
+    // The registry's lists are exactly OrderedCollections, read here in
+    // index order without a callback per element; nothing runs between
+    // the reads, and the walk would leave the cursor where it found it.
+    // WARNING: performance-critical (dependents_bench changed).
+    if (vexbase::detail::isExactly<OrderedCollection>(list)) {
+      for (IObject* e : *static_cast<OrderedCollection*>(list))
+        take(e, this);
+    } else {
+      list->eachDo(take, this);
+    }
   }
   ~Snapshot() {
     for (long i = 0; i < m_count; ++i)
@@ -238,7 +248,7 @@ private:
     // The registry's own elements are exactly IPointers: the kind-of test
     // is needed only for anything else.
     // WARNING: performance-critical (dependents_bench changed).
-    const auto* p = element && element->GetRuntimeClass() == &IPointer::classIPointer
+    const auto* p = element && vexbase::detail::isExactly<IPointer>(element)
                         ? static_cast<IPointer*>(element)
                         : static_cast<IPointer*>(element ? element->castPtr(&IPointer::classIPointer) : nullptr);
     if (p && p->getObject() && s->m_count < s->m_room) {
