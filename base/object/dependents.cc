@@ -284,24 +284,32 @@ void IObject::changed(void* arg) {
 void IObject::release() const {
   if (!m_Dependents && !m_DependsOn)
     return;  // no registry: nothing to leave
-  if (g_busy || excluded(this))
-    return;
-  BusyScope busy;
-  // Most destroyed objects were never registered: the filter says so for
-  // nearly all of them, two lookups for the rest.
-  LookupPointer p(this);
-  if (!mayBeRegistered(this) || (!(m_Dependents && m_Dependents->associationAt(&p)) &&
-                                 !(m_DependsOn && m_DependsOn->associationAt(&p)))) {
-    if (emptyOrAbsent(m_Dependents) && emptyOrAbsent(m_DependsOn))
-      releaseAllDependencies();
-    return;
-  }
-  releaseHelper1(m_Dependents, m_DependsOn);
-  releaseHelper1(m_DependsOn, m_Dependents);
-  releaseHelper2(m_Dependents);
-  releaseHelper2(m_DependsOn);
-  if (emptyOrAbsent(m_Dependents) && emptyOrAbsent(m_DependsOn))
-    releaseAllDependencies();
+  // The rest is a function of its own, so that the return above, which
+  // nearly every destruction takes, sets up no frame for it.
+  // WARNING: performance-critical (dictionary_bench atPut, which destroys its dictionary).
+  struct Registered {
+    [[gnu::noinline]] static void leave(const IObject* self) {
+      if (g_busy || excluded(self))
+        return;
+      BusyScope busy;
+      // Most destroyed objects were never registered: the filter says so for
+      // nearly all of them, two lookups for the rest.
+      LookupPointer p(self);
+      if (!mayBeRegistered(self) || (!(m_Dependents && m_Dependents->associationAt(&p)) &&
+                                     !(m_DependsOn && m_DependsOn->associationAt(&p)))) {
+        if (emptyOrAbsent(m_Dependents) && emptyOrAbsent(m_DependsOn))
+          releaseAllDependencies();
+        return;
+      }
+      self->releaseHelper1(m_Dependents, m_DependsOn);
+      self->releaseHelper1(m_DependsOn, m_Dependents);
+      self->releaseHelper2(m_Dependents);
+      self->releaseHelper2(m_DependsOn);
+      if (emptyOrAbsent(m_Dependents) && emptyOrAbsent(m_DependsOn))
+        releaseAllDependencies();
+    }
+  };
+  Registered::leave(this);
 }
 
 void IObject::releaseHelper1(Dictionary* own, Dictionary* other) const {
