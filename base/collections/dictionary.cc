@@ -22,8 +22,13 @@ namespace {
 
 // The tree holds associations; anything else found in it (put there
 // through associations()) is treated as absent.
+// An exact Association (every entry atPut makes) is answered before the
+// kind-of walk, which it passes.
+// WARNING: performance-critical (dictionary_bench atGet).
 Association* asAssociation(IObject* e) {
-  if (e == nullptr || e->isKindOf(&Association::classAssociation) == 0) return nullptr;
+  if (e == nullptr) return nullptr;
+  if (!vexbase::detail::isExactly<Association>(e) && e->isKindOf(&Association::classAssociation) == 0)
+    return nullptr;
   return static_cast<Association*>(e);
 }
 

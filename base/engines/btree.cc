@@ -184,6 +184,10 @@ BtreeNode* Btree::find(const BtreeNode* from, const IObject* key) const {
     return nullptr;
   }
   const KnownNodeCompare known(key);
+  // Below the root of a tree that is exactly a Btree every node is exactly a
+  // BtreeNode (its createNode made them all); in any other tree each node
+  // is asked.
+  const bool plainNodes = from == root && isExactly<Btree>(this);
   while (n) {
     // Both children are fetched while this node's element is compared, so
     // that the next step does not wait for its node.
@@ -191,7 +195,7 @@ BtreeNode* Btree::find(const BtreeNode* from, const IObject* key) const {
     prefetch(n->right);
     // cmpFunc stays null meanwhile: a comparison must not operate on the
     // tree that calls it.
-    const int c = isExactly<BtreeNode>(n) ? known(n->obj) : n->cmp(key);
+    const int c = plainNodes || isExactly<BtreeNode>(n) ? known(n->obj) : n->cmp(key);
     changeData.lastCmp = c;
     if (c == 0) return const_cast<BtreeNode*>(n);
     n = c > 0 ? n->left : n->right;
