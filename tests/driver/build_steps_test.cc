@@ -93,18 +93,7 @@ TEST_F(DriverTest, ResponseFiles) {
   }
 }
 
-struct step_failure_case {
-  const char* name;
-  lines args;
-  std::string fail;     // VEXA_FAKE_FAIL
-  const char* missing;  // fake tool removed for the run
-  int status;
-  lines log;
-  lines output;  // texts the output holds, in this order
-  lines absent;  // texts it must not hold
-};
-
-const step_failure_case step_failure_cases[] = {
+const failure_case step_failure_cases[] = {
     {"response file cannot be created", {"-n", "-o", "nodir/x.exe", "a.obj"}, "", nullptr, 1, {},
      {"-55925:", "nodir/x.lnk"}, {}},
     {"linker fails", {"-n", "a.obj"}, "link.exe=2", nullptr, 1, {"link.exe <@a.lnk>"}, {"-55904:"}, {}},
@@ -115,16 +104,7 @@ const step_failure_case step_failure_cases[] = {
 };
 
 TEST_F(DriverTest, FailingLinkAndResourceSteps) {
-  for (const auto& c : step_failure_cases) {
-    env = {{"VEXA_FAKE_FAIL", c.fail}};
-    if (c.missing) remove_tool(c.missing);
-    vexa_run r = run(c.args);
-    if (c.missing) SetUp();  // put the tools back for the next case
-    EXPECT_EQ(r.status, c.status) << c.name << "\n" << r.out;
-    expect_log(r, c.log, c.name);
-    expect_output_in_order(r, c.output, c.name);
-    for (const auto& text : c.absent) EXPECT_EQ(r.out.find(text), std::string::npos) << c.name << "\n" << r.out;
-  }
+  for (const auto& c : step_failure_cases) expect_failure(c);
 }
 
 // A compiler file that is no program: the start error text alone, no

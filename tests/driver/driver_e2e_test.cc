@@ -104,16 +104,6 @@ TEST_F(DriverTest, BuildsRunToolsInOrderWithTheirArguments) {
   }
 }
 
-struct failure_case {
-  const char* name;
-  lines args;
-  std::string fail;     // VEXA_FAKE_FAIL
-  const char* missing;  // fake tool removed for the run
-  int status;
-  lines log;
-  lines output;  // texts the output must hold, in this order
-};
-
 const failure_case failure_cases[] = {
     {"compiler not installed", {"demo.vq"}, "", "cl.exe", 1, {"vexac <demo.vq>", "vexamf <demo.c>"}, {"-55926:"}},
     {"compiler fails", {"demo.c"}, "cl.exe=2", nullptr, 1, {std::string(MS_COMPILE) + " <demo.c>"}, {"-55904:"}},
@@ -143,15 +133,7 @@ const failure_case failure_cases[] = {
 };
 
 TEST_F(DriverTest, FailuresStopTheBuildWithTheirMessageAndStatus) {
-  for (const auto& c : failure_cases) {
-    env = {{"VEXA_FAKE_FAIL", c.fail}};
-    if (c.missing) remove_tool(c.missing);
-    vexa_run r = run(c.args);
-    if (c.missing) SetUp();  // put the tools back for the next case
-    EXPECT_EQ(r.status, c.status) << c.name << "\n" << r.out;
-    expect_log(r, c.log, c.name);
-    expect_output_in_order(r, c.output, c.name);
-  }
+  for (const auto& c : failure_cases) expect_failure(c);
 }
 
 TEST_F(DriverTest, FixedOutputs) {

@@ -253,6 +253,17 @@ void DriverTest::expect_output_in_order(const vexa_run& r, const lines& texts, c
   }
 }
 
+void DriverTest::expect_failure(const failure_case& c) {
+  env = {{"VEXA_FAKE_FAIL", c.fail}};
+  if (c.missing) remove_tool(c.missing);
+  vexa_run r = run(c.args);
+  if (c.missing) SetUp();  // put the tools back for the next case
+  EXPECT_EQ(r.status, c.status) << c.name << "\n" << r.out;
+  expect_log(r, c.log, c.name);
+  expect_output_in_order(r, c.output, c.name);
+  for (const auto& text : c.absent) EXPECT_EQ(r.out.find(text), std::string::npos) << c.name << "\n" << r.out;
+}
+
 std::string joined(const lines& v) {
   std::string out;
   for (const auto& s : v) out += s + "\n";

@@ -21,6 +21,18 @@ struct vexa_run {
   std::vector<std::string> log;  ///< one line per tool run, in order
 };
 
+/// A run that fails, or ends early, with a tool made to fail or left out.
+struct failure_case {
+  const char* name;
+  lines args;
+  std::string fail;     ///< VEXA_FAKE_FAIL
+  const char* missing;  ///< fake tool removed for the run
+  int status;
+  lines log;
+  lines output;       ///< texts the output must hold, in this order
+  lines absent = {};  ///< texts it must not hold
+};
+
 class DriverTest : public testing::Test {
  protected:
   void SetUp() override;
@@ -59,6 +71,8 @@ class DriverTest : public testing::Test {
   void expect_log(const vexa_run& r, const lines& log, const std::string& what) const;
   /// Expects the output of `r` to hold each of `texts` (expanded), in order.
   void expect_output_in_order(const vexa_run& r, const lines& texts, const std::string& what) const;
+  /// Runs the case, with its tool failing or removed, and expects its status, tool runs and output.
+  void expect_failure(const failure_case& c);
 
   std::filesystem::path root_, install_, bin_, work_, config_;
 
