@@ -27,12 +27,6 @@ constexpr const char* kWindowsOnly[] = {"M",   "LD",    "nologo",  "W",   "G",  
 constexpr const char* kAccepted[] = {"c"};
 #endif
 
-bool starts_with_any(std::string_view text, const auto& prefixes, bool whole) {
-  for (std::string_view p : prefixes)
-    if (whole ? text == p : text.substr(0, p.size()) == p) return true;
-  return false;
-}
-
 bool is_c(const std::string& ext) { return ext == ".c"; }
 bool is_cxx(const std::string& ext) {
   return ext == ".cpp" || ext == ".cc" || ext == ".cxx" || ext == ".cp" || ext == ".c++";
@@ -71,9 +65,9 @@ bool parse(const std::vector<std::string>& words, Request* r) {
         }
         r->options.push_back(std::string("-") + letter +
                              (letter == 'I' ? frontend::posix_path(value) : value));
-      } else if (starts_with_any(opt, kAccepted, true) || (letter == 'e' && VEXA_FE_BORLAND)) {
+      } else if (frontend::listed(opt, kAccepted) || (letter == 'e' && VEXA_FE_BORLAND)) {
         // -c is what this tool always does; -e names the program, which the link step decides
-      } else if (!opt.empty() && starts_with_any(opt, kWindowsOnly, false)) {
+      } else if (!opt.empty() && frontend::prefixed(opt, kWindowsOnly)) {
         r->dropped.push_back(word);
       } else {
         frontend::error(kTool, "unknown option " + word);
@@ -99,12 +93,12 @@ bool parse(const std::vector<std::string>& words, Request* r) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (frontend::standard_option(kTool, kRole, argc, argv)) return 0;
   std::vector<std::string> words;
-  Request r;
-  if (!frontend::expand_arguments(kTool, argc, argv, &words) || !parse(words, &r)) return frontend::kFailed;
-  frontend::warn_dropped(kTool, r.dropped);
   int status = 0;
+  if (!frontend::command_words(kTool, kRole, argc, argv, &words, &status)) return status;
+  Request r;
+  if (!parse(words, &r)) return frontend::kFailed;
+  frontend::warn_dropped(kTool, r.dropped);
   for (const std::string& source : r.sources) {
     if (!frontend::is_file(source)) {
       frontend::error(kTool, "cannot open source file " + source);

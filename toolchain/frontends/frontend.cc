@@ -146,4 +146,17 @@ bool standard_option(const char* tool, const char* role, int argc, char** argv) 
   return true;
 }
 
+bool command_words(const char* tool, const char* role, int argc, char** argv, std::vector<std::string>* words,
+                   int* status) {
+  if (standard_option(tool, role, argc, argv)) {
+    *status = 0;
+    return false;
+  }
+  if (!expand_arguments(tool, argc, argv, words)) {
+    *status = kFailed;
+    return false;
+  }
+  return true;
+}
+
 }  // namespace frontend

@@ -50,4 +50,23 @@ void error(const char* tool, const std::string& message);
 /// Handles --help and --version as the only argument; true when it did (the program then ends with 0).
 bool standard_option(const char* tool, const char* role, int argc, char** argv);
 
+/// The words of a front end's command line, after --help or --version and @files; false when the
+/// program ends here, with *status (0 after --help or --version, kFailed when a file cannot be read).
+bool command_words(const char* tool, const char* role, int argc, char** argv, std::vector<std::string>* words,
+                   int* status);
+
+/// Whether text is one of the words of table.
+bool listed(std::string_view text, const auto& table) {
+  for (std::string_view t : table)
+    if (text == t) return true;
+  return false;
+}
+
+/// Whether text starts with one of the words of table.
+bool prefixed(std::string_view text, const auto& table) {
+  for (std::string_view t : table)
+    if (text.substr(0, t.size()) == t) return true;
+  return false;
+}
+
 }  // namespace frontend

@@ -58,18 +58,6 @@ constexpr const char* kWindowsLibraries[] = {
 // The run-time library under the names of the two families.
 constexpr const char* kRuntimeLibraries[] = {"vexrunt", "vexrunb"};
 
-bool listed(std::string_view name, const auto& table) {
-  for (std::string_view t : table)
-    if (name == t) return true;
-  return false;
-}
-
-bool prefixed(std::string_view text, const auto& table) {
-  for (std::string_view t : table)
-    if (text.substr(0, t.size()) == t) return true;
-  return false;
-}
-
 bool is_input(const std::string& ext) {
   return ext == ".obj" || ext == ".o" || ext == ".lib" || ext == ".a" || ext == ".res";
 }
@@ -96,7 +84,7 @@ bool parse(const std::vector<std::string>& words, Request* r) {
         r->dll = true;
       } else if (opt.size() > 1 && opt[0] == 'L') {
         r->library_dirs.push_back("-L" + frontend::posix_path(opt.substr(1)));
-      } else if (prefixed(opt, kWindowsOnly)) {
+      } else if (frontend::prefixed(opt, kWindowsOnly)) {
 #else
       std::string upper = opt;
       for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -106,7 +94,7 @@ bool parse(const std::vector<std::string>& words, Request* r) {
         r->dll = true;
       } else if (upper.rfind("LIBPATH:", 0) == 0 && opt.size() > 8) {
         r->library_dirs.push_back("-L" + frontend::posix_path(opt.substr(8)));
-      } else if (prefixed(upper, kWindowsOnly)) {
+      } else if (frontend::prefixed(upper, kWindowsOnly)) {
 #endif
         r->dropped.push_back(word);
       } else {
@@ -122,7 +110,7 @@ bool parse(const std::vector<std::string>& words, Request* r) {
       frontend::error(kTool, "not an object file or library: " + word);
       return false;
     }
-    if (ext == ".res" || (!frontend::is_file(path) && listed(name, kWindowsLibraries))) {
+    if (ext == ".res" || (!frontend::is_file(path) && frontend::listed(name, kWindowsLibraries))) {
       r->dropped.push_back(word);
     } else if (!frontend::is_file(path)) {
       frontend::error(kTool, "cannot open " + word);
@@ -131,7 +119,7 @@ bool parse(const std::vector<std::string>& words, Request* r) {
       r->objects.push_back(path);
     } else {
       r->archives.push_back(path);
-      if (listed(name, kRuntimeLibraries)) r->runtime = true;
+      if (frontend::listed(name, kRuntimeLibraries)) r->runtime = true;
     }
   }
   if (r->out.empty()) {
@@ -151,12 +139,13 @@ bool parse(const std::vector<std::string>& words, Request* r) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (frontend::standard_option(kTool, kRole, argc, argv)) return 0;
   std::vector<std::string> words;
+  int status = 0;
+  if (!frontend::command_words(kTool, kRole, argc, argv, &words, &status)) return status;
   Request r;
   for (int i = 1; i < argc && r.listed_in.empty(); ++i)
     if (argv[i][0] == '@') r.listed_in = frontend::stem(frontend::posix_path(argv[i] + 1));
-  if (!frontend::expand_arguments(kTool, argc, argv, &words) || !parse(words, &r)) return frontend::kFailed;
+  if (!parse(words, &r)) return frontend::kFailed;
   frontend::warn_dropped(kTool, r.dropped);
   // The C++ compiler links: the run-time library needs the C++ library.
   std::vector<std::string> cmd = frontend::system_compiler(true);

@@ -31,12 +31,6 @@ constexpr std::size_t kMaxFiles = 1;  // the script
 constexpr unsigned char kEmptyResource[] = {0, 0, 0, 0, 0x20, 0, 0, 0, 0xFF, 0xFF, 0, 0, 0xFF, 0xFF, 0, 0,
                                             0, 0, 0, 0, 0,    0, 0, 0, 0,    0,    0, 0, 0,    0,    0, 0};
 
-bool prefixed(std::string_view text, const auto& table) {
-  for (std::string_view t : table)
-    if (text.substr(0, t.size()) == t) return true;
-  return false;
-}
-
 struct Request {
   std::string out;  // -fo
   std::vector<std::string> files, dropped;
@@ -53,7 +47,7 @@ bool parse(const std::vector<std::string>& words, Request* r) {
         // compiling to a .res file is all this tool does
       } else if (frontend::lower(opt).rfind("fo", 0) == 0 && opt.size() > 2) {
         r->out = frontend::posix_path(opt.substr(2));
-      } else if (prefixed(opt, kWindowsOnly)) {
+      } else if (frontend::prefixed(opt, kWindowsOnly)) {
         r->dropped.push_back(word);
       } else {
         frontend::error(kTool, "unknown option " + word);
@@ -77,10 +71,11 @@ bool parse(const std::vector<std::string>& words, Request* r) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (frontend::standard_option(kTool, kRole, argc, argv)) return 0;
   std::vector<std::string> words;
+  int status = 0;
+  if (!frontend::command_words(kTool, kRole, argc, argv, &words, &status)) return status;
   Request r;
-  if (!frontend::expand_arguments(kTool, argc, argv, &words) || !parse(words, &r)) return frontend::kFailed;
+  if (!parse(words, &r)) return frontend::kFailed;
   const std::string& script = r.files[0];
   if (!frontend::is_file(script)) {
     frontend::error(kTool, "cannot open the resource script " + script);
