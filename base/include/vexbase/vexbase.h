@@ -6,6 +6,7 @@
 #include <vexbase/object.h>
 #include <vexbase/values.h>
 #include <vexbase/ref.h>
+#include <vexbase/forwarditerator.h>
 #include <vexbase/collection.h>
 #include <vexbase/abset.h>
 #include <vexbase/indexedcollection.h>

@@ -10,6 +10,7 @@
 
 #include <vexbase/abset.h>
 #include <vexbase/btree.h>
+#include <vexbase/forwarditerator.h>
 #include <vexbase/values.h>
 
 #include <cstddef>
@@ -94,13 +95,9 @@ public:
   /// under a key already present (atPut) keeps it valid; adding or removing
   /// a key, removeAll, clear or a copy into the dictionary invalidate every
   /// iterator of it, as for the tree.
-  class const_iterator {
+  class const_iterator : public vexbase::ForwardIterator<const_iterator, Association*> {
   public:
-    using iterator_category = std::forward_iterator_tag;
-    using value_type = Association*;
-    using difference_type = std::ptrdiff_t;
-    using pointer = void;
-    using reference = Association*;
+    using ForwardIterator::operator++;
 
     const_iterator() = default;
     Association* operator*() const { return static_cast<Association*>(*m_at); }
@@ -109,13 +106,7 @@ public:
       skipOthers();
       return *this;
     }
-    const_iterator operator++(int) {
-      const_iterator before = *this;
-      ++*this;
-      return before;
-    }
     friend bool operator==(const const_iterator& a, const const_iterator& b) { return a.m_at == b.m_at; }
-    friend bool operator!=(const const_iterator& a, const const_iterator& b) { return !(a == b); }
 
   private:
     friend class Dictionary;

@@ -4,6 +4,7 @@
 
 #include <vexbase/abset.h>
 #include <vexbase/dictionary.h>
+#include <vexbase/forwarditerator.h>
 
 #include <cstddef>
 #include <iterator>
@@ -45,13 +46,9 @@ public:
   /// and never throws; an add or remove that changes the set, removeAll,
   /// clear or a copy into it invalidate every iterator of it, as for the
   /// tree.
-  class const_iterator {
+  class const_iterator : public vexbase::ForwardIterator<const_iterator, IObject*> {
   public:
-    using iterator_category = std::forward_iterator_tag;
-    using value_type = IObject*;
-    using difference_type = std::ptrdiff_t;
-    using pointer = void;
-    using reference = IObject*;
+    using ForwardIterator::operator++;
 
     const_iterator() = default;
     IObject* operator*() const { return (*m_at)->key(); }
@@ -59,13 +56,7 @@ public:
       ++m_at;
       return *this;
     }
-    const_iterator operator++(int) {
-      const_iterator before = *this;
-      ++m_at;
-      return before;
-    }
     friend bool operator==(const const_iterator& a, const const_iterator& b) { return a.m_at == b.m_at; }
-    friend bool operator!=(const const_iterator& a, const const_iterator& b) { return !(a == b); }
 
   private:
     friend class Set;

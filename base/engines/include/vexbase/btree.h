@@ -5,6 +5,7 @@
 #include <vexbase/abset.h>
 #include <vexbase/collection.h>
 #include <vexbase/export.h>
+#include <vexbase/forwarditerator.h>
 #include <vexbase/object.h>
 
 #include <cstddef>
@@ -138,13 +139,9 @@ class VEXBASE_API Btree : public AbSet {
   /// freed nodes). To change a tree while visiting it, collect what to
   /// change first, or walk it with eachDo or forEach, during which changes
   /// to it are refused.
-  class const_iterator {
+  class const_iterator : public vexbase::ForwardIterator<const_iterator, IObject*, IObject* const*, IObject* const&> {
   public:
-    using iterator_category = std::forward_iterator_tag;
-    using value_type = IObject*;
-    using difference_type = std::ptrdiff_t;
-    using pointer = IObject* const*;
-    using reference = IObject* const&;
+    using ForwardIterator::operator++;
 
     const_iterator() = default;
     reference operator*() const { return elementOf(m_path[m_depth - 1]); }
@@ -154,15 +151,9 @@ class VEXBASE_API Btree : public AbSet {
       descendLeft(rightOf(n));
       return *this;
     }
-    const_iterator operator++(int) {
-      const_iterator before = *this;
-      ++*this;
-      return before;
-    }
     friend bool operator==(const const_iterator& a, const const_iterator& b) {
       return a.m_depth == b.m_depth && (a.m_depth == 0 || a.m_path[a.m_depth - 1] == b.m_path[b.m_depth - 1]);
     }
-    friend bool operator!=(const const_iterator& a, const const_iterator& b) { return !(a == b); }
 
   private:
     friend class Btree;

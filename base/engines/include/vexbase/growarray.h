@@ -2,6 +2,7 @@
 // blocks, addressed by index through a cursor.
 #pragma once
 
+#include <vexbase/forwarditerator.h>
 #include <vexbase/indexedcollection.h>
 
 #include <cstddef>
@@ -216,13 +217,9 @@ class VEXBASE_API GrowArray : public IndexedCollection {
   /// a copy into the array too) invalidates every iterator of the array
   /// (using one may read freed blocks). To change an array while visiting
   /// it, use eachDo or forEach, which survive any change.
-  class const_iterator {
+  class const_iterator : public vexbase::ForwardIterator<const_iterator, IObject*, IObject* const*, IObject* const&> {
   public:
-    using iterator_category = std::forward_iterator_tag;
-    using value_type = IObject*;
-    using difference_type = std::ptrdiff_t;
-    using pointer = IObject* const*;
-    using reference = IObject* const&;
+    using ForwardIterator::operator++;
 
     const_iterator() = default;
     reference operator*() const { return m_block->slots[m_index]; }
@@ -232,15 +229,9 @@ class VEXBASE_API GrowArray : public IndexedCollection {
       skipUsed();
       return *this;
     }
-    const_iterator operator++(int) {
-      const_iterator before = *this;
-      ++*this;
-      return before;
-    }
     friend bool operator==(const const_iterator& a, const const_iterator& b) {
       return a.m_block == b.m_block && a.m_index == b.m_index;
     }
-    friend bool operator!=(const const_iterator& a, const const_iterator& b) { return !(a == b); }
 
   private:
     friend class GrowArray;
