@@ -6,6 +6,8 @@
 //
 // Input: byte 0 picks the block size (1 to 5, or 16); then each operation
 // takes three bytes: the operation, an index and an element (or probe).
+// A run may be given the collection to drive (a subclass) and may be kept
+// free of null elements.
 #pragma once
 
 #include <vexbase/orderedcollection.h>
@@ -15,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -36,7 +39,8 @@ struct Failure {
 
 class Run {
  public:
-  explicit Run(long blockSize) : pool_(kPool), oc_(OrderedCollection::create(blockSize)) {}
+  // Takes over the reference of `oc`.
+  Run(OrderedCollection* oc, bool nulls) : pool_(kPool), oc_(oc), nulls_(nulls) {}
   ~Run() { oc_->delRef(); }
   Run(const Run&) = delete;
   Run& operator=(const Run&) = delete;
@@ -47,10 +51,10 @@ class Run {
     // Indexes reach one past each end so that refusals are exercised too.
     const long i = static_cast<long>(ix % (sz + 3)) - 1;
     const bool inRange = i >= 0 && i < sz;
-    IObject* o = el % 13 == 12 ? nullptr : pool_[el % kPool];
+    IObject* o = nulls_ && el % 13 == 12 ? nullptr : pool_[el % kPool];
     const IObject* x = o;
     const long before = P::cursorPosition(oc_);
-    switch (op % 14) {
+    switch (op % 16) {
       case 0:
         expect(oc_->addFirst(o) == o, "addFirst result");
         inserted(0, o);
@@ -71,7 +75,7 @@ class Run {
       case 5: {
         IObject* e = pool_[ix % kPool];
         const long k = find(x);
-        const bool afterIt = op % 14 == 4;
+        const bool afterIt = op % 16 == 4;
         IObject* r = afterIt ? oc_->addAfter(e, x) : oc_->addBefore(e, x);
         expect(r == (k >= 0 ? e : nullptr), "addAfter/addBefore result");
         k >= 0 ? inserted(afterIt ? k + 1 : k, e) : cursorAt(before);
@@ -85,13 +89,17 @@ class Run {
         break;
       case 8:
         removed(oc_->removeIndex(i), inRange && model_[static_cast<size_t>(i)] ? i : -1);
+        if (inRange && !model_[static_cast<size_t>(i)]) cursorAt(i);  // a null is not removed, but is positioned on
         break;
       case 9:
         removed(oc_->remove(x), find(x));
         break;
       case 10:
         expect(oc_->atPut(i, o) == (inRange ? o : nullptr), "atPut result");
-        if (inRange) model_[static_cast<size_t>(i)] = o;
+        if (inRange) {
+          model_[static_cast<size_t>(i)] = o;
+          cursorAt(i);
+        }
         break;
       case 11: {
         const long k = find(x);
@@ -120,6 +128,28 @@ class Run {
           while (!model_.empty() && model_.front()) model_.pop_front();
         }
         break;
+      case 14: {
+        long k = -1;
+        for (long j = sz - 1; j >= 0 && k < 0; --j)
+          if (model_[static_cast<size_t>(j)] && model_[static_cast<size_t>(j)] == x) k = j;
+        expect(oc_->indexOf(x) == k, "indexOf");
+        break;
+      }
+      case 15: {
+        // Both walks see every element; finished walks put the cursor back.
+        std::vector<IObject*> seen;
+        auto record = [](IObject* e, void* d) -> IObject* {
+          static_cast<std::vector<IObject*>*>(d)->push_back(e);
+          return nullptr;
+        };
+        expect(oc_->eachDo(record, &seen) == nullptr, "eachDo result");
+        expect(oc_->reverseDoWith(record, &seen) == nullptr, "reverseDoWith result");
+        std::vector<IObject*> expected(model_.begin(), model_.end());
+        expected.insert(expected.end(), model_.rbegin(), model_.rend());
+        expect(seen == expected, "walk order");
+        cursorAt(before);
+        break;
+      }
     }
     const std::string broken = P::check(oc_, false);
     expect(broken.empty(), broken);
@@ -168,6 +198,7 @@ class Run {
   vexbase::testing::IntegerPool pool_;
   OrderedCollection* oc_;
   std::deque<IObject*> model_;
+  bool nulls_;
   int step_ = 0;
 };
 
@@ -176,13 +207,21 @@ class Run {
 /// The most steps one input runs.
 constexpr int kMostSteps = 4000;
 
-/// Runs the input \p data (see above). Returns "" or the first difference
+/// The block sizes a run picks from (byte 0 of its input).
+constexpr int kBlockSizeChoices = 6;
+
+/// How a run makes its collection from the block size.
+using Create = OrderedCollection* (*)(long blockSize);
+
+/// Runs the input \p data (see above) on the collection \p create makes,
+/// with null elements when \p nulls. Returns "" or the first difference
 /// with its step.
-inline std::string run(const std::uint8_t* data, std::size_t size) {
+inline std::string run(const std::uint8_t* data, std::size_t size, Create create = &OrderedCollection::create,
+                       bool nulls = true) {
   if (size < 1) return "";
-  static const long kSizes[] = {1, 2, 3, 4, 5, 16};
+  static const long kSizes[kBlockSizeChoices] = {1, 2, 3, 4, 5, 16};
   try {
-    detail::Run run(kSizes[data[0] % 6]);
+    detail::Run run(create(kSizes[data[0] % kBlockSizeChoices]), nulls);
     int n = 0;
     for (std::size_t at = 1; at + 3 <= size && n < kMostSteps; at += 3, ++n)
       run.step(data[at], data[at + 1], data[at + 2], n);
@@ -191,6 +230,16 @@ inline std::string run(const std::uint8_t* data, std::size_t size) {
     return f.what + " at step " + std::to_string(f.step);
   }
   return "";
+}
+
+/// An input of \p steps random operations drawn from \p rng, with the block
+/// size choice \p blockSizeChoice in its first byte.
+inline std::vector<std::uint8_t> randomInput(std::mt19937& rng, int blockSizeChoice, int steps) {
+  std::uniform_int_distribution<int> byte(0, 255);
+  std::vector<std::uint8_t> ops(1 + 3 * static_cast<std::size_t>(steps));
+  ops[0] = static_cast<std::uint8_t>(blockSizeChoice);
+  for (std::size_t k = 1; k < ops.size(); ++k) ops[k] = static_cast<std::uint8_t>(byte(rng));
+  return ops;
 }
 
 }  // namespace orderedmodel

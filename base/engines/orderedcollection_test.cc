@@ -16,6 +16,7 @@
 
 #include "vexbase_testing.h"
 #include "growarray_testing.h"
+#include "ordered_model.h"
 
 using P = GrowArrayProbe;
 using vexbase::Ref;
@@ -570,188 +571,19 @@ TEST(OrderedCollection, CreateChecksTheSizeThroughTheFirstBlock) {
 
 // --- model-based --------------------------------------------------------------------
 
-namespace {
-
-// Differential run: the collection against a deque of the same elements.
-class DequeModel {
-public:
-  DequeModel(OC* oc, unsigned seed, bool nulls)
-      : pool_(16), oc_(Ref<OC>::adopt(oc)), rng_(seed), nulls_(nulls) {}
-
-  void step(int n) {
-    const long sz = static_cast<long>(model_.size());
-    IObject* o = element();
-    IObject* x = pick(6) == 0 ? pool_[pick(16)] : (sz ? model_[pick(model_.size())] : nullptr);
-    const long i = static_cast<long>(pick(static_cast<size_t>(sz) + 2)) - 1;
-    const bool inRange = i >= 0 && i < sz;
-    const long before = P::cursorPosition(oc_.get());
-    switch (pick(16)) {
-      case 0:
-        EXPECT_EQ(oc_->addFirst(o), o);
-        insertAt(0, o);
-        break;
-      case 1:
-        EXPECT_EQ(oc_->addLast(o), o);
-        insertAt(sz, o);
-        break;
-      case 2:
-        EXPECT_EQ(oc_->addAfterIndex(o, i), inRange ? o : nullptr);
-        inRange ? insertAt(i + 1, o) : unchanged(before);
-        break;
-      case 3:
-        EXPECT_EQ(oc_->addBeforeIndex(o, i), inRange ? o : nullptr);
-        inRange ? insertAt(i, o) : unchanged(before);
-        break;
-      case 4:
-      case 5: {
-        const long k = find(x);
-        const bool afterIt = pick(2) == 0;
-        EXPECT_EQ(afterIt ? oc_->addAfter(o, x) : oc_->addBefore(o, x), k >= 0 ? o : nullptr);
-        k >= 0 ? insertAt(afterIt ? k + 1 : k, o) : unchanged(before);
-        break;
-      }
-      case 6:
-        removed(oc_->removeFirst(), sz && model_[0] ? 0 : -1);
-        break;
-      case 7:
-        removed(oc_->removeLast(), sz && model_.back() ? sz - 1 : -1);
-        break;
-      case 8:
-        removed(oc_->removeIndex(i), inRange && model_[static_cast<size_t>(i)] ? i : -1);
-        if (inRange && !model_[static_cast<size_t>(i)])
-          expectCursor(i);  // a null element is not removed, but is positioned on
-        break;
-      case 9:
-        removed(oc_->remove(x), find(x));
-        break;
-      case 10:
-        EXPECT_EQ(oc_->atPut(i, o), inRange ? o : nullptr);
-        if (inRange) {
-          model_[static_cast<size_t>(i)] = o;
-          expectCursor(i);
-        }
-        break;
-      case 11: {
-        const long k = find(x);
-        const bool hasNext = k >= 0 && k + 1 < sz;
-        EXPECT_EQ(oc_->after(x), hasNext ? model_[static_cast<size_t>(k + 1)] : nullptr);
-        EXPECT_EQ(oc_->before(x), k > 0 ? model_[static_cast<size_t>(k - 1)] : nullptr);
-        break;
-      }
-      case 12: {
-        const long to = i + static_cast<long>(pick(3));
-        OC* part = oc_->copyFromTo(i, to);
-        if (inRange && to < sz) {
-          ASSERT_NE(part, nullptr);
-          EXPECT_EQ(P::elements(part),
-                    std::vector<IObject*>(model_.begin() + i, model_.begin() + to + 1));
-          part->delRef();
-        } else {
-          EXPECT_EQ(part, nullptr);
-        }
-        expectCursor(before);
-        break;
-      }
-      case 13: {
-        long k = -1;
-        for (long j = sz - 1; j >= 0 && k < 0; --j)
-          if (model_[static_cast<size_t>(j)] && model_[static_cast<size_t>(j)] == x)
-            k = j;
-        EXPECT_EQ(oc_->indexOf(x), k);
-        break;
-      }
-      case 15: {
-        // Both walks see every element; finished walks put the cursor back.
-        std::vector<IObject*> seen;
-        auto record = [](IObject* e, void* d) -> IObject* {
-          static_cast<std::vector<IObject*>*>(d)->push_back(e);
-          return nullptr;
-        };
-        EXPECT_EQ(oc_->eachDo(record, &seen), nullptr);
-        EXPECT_EQ(oc_->reverseDoWith(record, &seen), nullptr);
-        std::vector<IObject*> expected(model_.begin(), model_.end());
-        expected.insert(expected.end(), model_.rbegin(), model_.rend());
-        EXPECT_EQ(seen, expected);
-        expectCursor(before);
-        break;
-      }
-      case 14:
-        if (pick(10) == 0) {
-          EXPECT_EQ(oc_->removeAll(pick(2) ? nullptr : oc_.get()), oc_.get());
-          while (!model_.empty() && model_.front())
-            model_.pop_front();
-        }
-        break;
-    }
-    ASSERT_EQ(P::check(oc_.get(), false), "") << "step " << n;
-    ASSERT_EQ(P::elements(oc_.get()), std::vector<IObject*>(model_.begin(), model_.end()))
-        << "step " << n;
-    ASSERT_EQ(oc_->size(), static_cast<long>(model_.size()));
-  }
-
-  void expectReferences() {
-    for (size_t k = 0; k < 16; ++k)
-      EXPECT_EQ(refCountOf(pool_[k]), 1 + std::count(model_.begin(), model_.end(), pool_[k]));
-  }
-
-private:
-  size_t pick(size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(rng_); }
-  IObject* element() { return nulls_ && pick(8) == 0 ? nullptr : pool_[pick(16)]; }
-
-  // Where the collection's search by value (positionAt) finds x: the first
-  // equal element before any null one.
-  long find(const IObject* x) const {
-    for (size_t k = 0; k < model_.size() && model_[k]; ++k)
-      if (model_[k] == x)
-        return static_cast<long>(k);
-    return -1;
-  }
-
-  void insertAt(long k, IObject* o) {
-    model_.insert(model_.begin() + k, o);
-    expectCursor(k);
-  }
-
-  void unchanged(long before) { expectCursor(before); }
-
-  // A removal of model element k (-1: nothing may be removed). The cursor
-  // ends on the follower, on the new last element, or reset when empty.
-  void removed(IObject* e, long k) {
-    if (k < 0) {
-      EXPECT_EQ(e, nullptr);
-      return;
-    }
-    ASSERT_EQ(e, model_[static_cast<size_t>(k)]);
-    model_.erase(model_.begin() + k);
-    e->delRef();
-    const long sz = static_cast<long>(model_.size());
-    expectCursor(sz == 0 ? -1 : std::min(k, sz - 1));
-  }
-
-  void expectCursor(long at) { EXPECT_EQ(P::cursorPosition(oc_.get()), at); }
-
-  IntegerPool pool_;
-  Ref<OC> oc_;
-  std::deque<IObject*> model_;
-  std::mt19937 rng_;
-  bool nulls_;
-};
-
-}  // namespace
-
 // The library's own collections take direct paths that a subclass never
 // takes; a subclass that overrides nothing must behave the same.
 TEST(OrderedCollection, BehavesLikeADequeUnderRandomOperations) {
-  for (bool derived : {false, true}) {
+  constexpr int kSteps = 1500;
+  const orderedmodel::Create plain = &OC::create;
+  const orderedmodel::Create derived = [](long n) -> OC* { return PlainDerived::create(n); };
+  for (orderedmodel::Create create : {plain, derived}) {
     for (bool nulls : {false, true}) {
-      for (long bs : {1L, 2L, 3L, 4L, 5L, 16L}) {
-        SCOPED_TRACE("block size " + std::to_string(bs) + (nulls ? " with nulls" : "") +
-                     (derived ? ", subclass" : ""));
-        DequeModel m(derived ? PlainDerived::create(bs) : OC::create(bs),
-                     static_cast<unsigned>(7 * bs + nulls), nulls);
-        for (int n = 0; n < 1500 && !testing::Test::HasFatalFailure(); ++n)
-          m.step(n);
-        m.expectReferences();
+      for (int size = 0; size < orderedmodel::kBlockSizeChoices; ++size) {
+        std::mt19937 rng(static_cast<unsigned>(7 * size + nulls));
+        const std::vector<std::uint8_t> ops = orderedmodel::randomInput(rng, size, kSteps);
+        EXPECT_EQ(orderedmodel::run(ops.data(), ops.size(), create, nulls), "")
+            << "block size choice " << size << (nulls ? " with nulls" : "") << (create == derived ? ", subclass" : "");
       }
     }
   }
