@@ -25,8 +25,7 @@ double timeNs(F&& f) {
 
 /// Median of \p v; 0 when it is empty.
 inline double median(std::vector<double> v) {
-  if (v.empty())
-    return 0;
+  if (v.empty()) return 0;
   std::sort(v.begin(), v.end());
   const size_t m = v.size() / 2;
   return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
@@ -53,8 +52,7 @@ void run(benchmark::State& state, long items, Ours ours, Peer peer) {
     oursFirst = !oursFirst;
     oursNs += o;
     peerNs += p;
-    if (p > 0)
-      ratios.push_back(o / p);
+    if (p > 0) ratios.push_back(o / p);
   }
   const double n = static_cast<double>(state.iterations()) * static_cast<double>(items);
   state.counters["ours_ns"] = oursNs / n;
@@ -65,7 +63,7 @@ void run(benchmark::State& state, long items, Ours ours, Peer peer) {
 /// Console reporter that also keeps each run's ratio counter by the
 /// benchmark's name and arguments (without its run options).
 class Reporter : public benchmark::ConsoleReporter {
-public:
+ public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs) {
       auto it = r.counters.find("ratio");

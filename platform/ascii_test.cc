@@ -10,6 +10,7 @@ TEST(AsciiEqualNocase, FoldsOnlyAsciiLetters) {
     const char* b;
     bool equal;
   } cases[] = {
+      // clang-format off
       {"CONSOLE", "console", true},
       {".Vq", ".vQ", true},
       {"cw32", "cw32mt", false},  // a prefix is not equal
@@ -17,6 +18,7 @@ TEST(AsciiEqualNocase, FoldsOnlyAsciiLetters) {
       {"[", "{", false},          // nor the neighbours of the letters
       {"@", "`", false},
       {"", "", true},
+      // clang-format on
   };
   for (const auto& c : cases) EXPECT_EQ(ascii_equal_nocase(c.a, c.b), c.equal) << c.a << " " << c.b;
   EXPECT_FALSE(ascii_equal_nocase(nullptr, ""));

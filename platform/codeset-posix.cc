@@ -19,10 +19,12 @@ struct CodePageName {
 };
 
 constexpr CodePageName CODE_PAGES[] = {
+    // clang-format off
     {20127, "ASCII"},      {1252, "CP1252"},       {28591, "ISO-8859-1"}, {28595, "ISO-8859-5"},
     {28605, "ISO-8859-15"}, {65001, "UTF-8"},      {932, "CP932"},        {20932, "EUC-JP"},
     {1251, "CP1251"},      {20866, "KOI8-R"},      {51949, "EUC-KR"},     {936, "GBK"},
     {950, "BIG5"},
+    // clang-format on
 };
 
 const char* iconv_name(unsigned code_page) {

@@ -64,7 +64,8 @@ class Terminal : public ::testing::Test {
     return std::thread([this, keys] {
       auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
       struct termios t;
-      while (std::chrono::steady_clock::now() < deadline && ::tcgetattr(slave_, &t) == 0 && (t.c_lflag & ECHO))
+      while (std::chrono::steady_clock::now() < deadline && ::tcgetattr(slave_, &t) == 0 &&
+             (t.c_lflag & ECHO))
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
       ssize_t n = ::write(master_, keys.data(), keys.size());
       (void)n;
@@ -108,9 +109,11 @@ TEST_F(Terminal, KeystrokeIsReadAloneWithoutEchoOrSignal) {
     const char* what;
     char key;
   } cases[] = {
+      // clang-format off
       {"letter, no line end needed", 'k'},
       {"Ctrl-C arrives as the character 3", '\x03'},
       {"Ctrl-Z arrives as a character", '\x1A'},
+      // clang-format on
   };
   for (const Case& c : cases) {
     int key = 0;

@@ -151,7 +151,8 @@ int plat_spawn_wait(const char* path, const char* const* argv, PlatStartError* e
   PROCESS_INFORMATION child;
   std::vector<char> command(line.begin(), line.end());
   command.push_back('\0');
-  if (!CreateProcessA(file.c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &start, &child)) {
+  if (!CreateProcessA(file.c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &start,
+                      &child)) {
     *error = map_start_error(GetLastError());
     return -1;
   }
@@ -160,7 +161,8 @@ int plat_spawn_wait(const char* path, const char* const* argv, PlatStartError* e
   // -1 included, and never a start error.
   // A wait that fails leaves the status unknown: a failure, not a success.
   DWORD status = 1;
-  if (WaitForSingleObject(child.hProcess, INFINITE) != WAIT_OBJECT_0 || !GetExitCodeProcess(child.hProcess, &status))
+  if (WaitForSingleObject(child.hProcess, INFINITE) != WAIT_OBJECT_0 ||
+      !GetExitCodeProcess(child.hProcess, &status))
     status = 1;
   CloseHandle(child.hProcess);
   return static_cast<int>(status);

@@ -19,7 +19,8 @@ const char kExe[] = "";
 #endif
 
 std::string helper_path() {
-  return (fs::path(plat_program_path()).parent_path() / (std::string("platform_test_helper") + kExe)).string();
+  return (fs::path(plat_program_path()).parent_path() / (std::string("platform_test_helper") + kExe))
+      .string();
 }
 
 std::string read_file(const fs::path& p) {
@@ -33,9 +34,8 @@ std::string read_file(const fs::path& p) {
 class TempDir : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("vexa-plat-" + std::to_string(plat_process_id()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = fs::temp_directory_path() / ("vexa-plat-" + std::to_string(plat_process_id()) + "-" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }
@@ -141,16 +141,20 @@ TEST_F(Spawn, StartErrors) {
     fs::path path;
     PlatStartError error;
   } cases[] = {
+      // clang-format off
       {"missing file", dir_ / "missing", PLAT_START_NOENT},
       {"missing directory", dir_ / "nodir" / "tool", PLAT_START_NOENT},
       {"file in place of a directory", plain / "tool", PLAT_START_NOENT},
       {"bad format", garbage, PLAT_START_NOEXEC},
       {"directory", dir_ / "subdir", PLAT_START_OTHER},
+  // clang-format on
 #ifdef _WIN32
       // The file started is checked, whatever name led to it.
+      // clang-format off
       {"bad format reached without extension", dir_ / "garbage", PLAT_START_NOEXEC},
       {"file without extension", dir_ / "noext", PLAT_START_NOEXEC},
       {"batch file, never run through a shell", dir_ / "tool.bat", PLAT_START_NOEXEC},
+  // clang-format on
 #else
       {"not executable", plain, PLAT_START_OTHER},
 #endif

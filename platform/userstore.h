@@ -38,10 +38,10 @@ constexpr std::size_t PLAT_STORE_MAX_SIZE = 1024 * 1024;
 
 /// What a read of the store found.
 enum PlatStoreState {
-  PLAT_STORE_READ = 0,     ///< read whole
-  PLAT_STORE_MISSING,      ///< no store yet: nothing is stored
-  PLAT_STORE_UNREADABLE,   ///< there, but not a readable regular file
-  PLAT_STORE_TOO_LARGE,    ///< larger than PLAT_STORE_MAX_SIZE
+  PLAT_STORE_READ = 0,    ///< read whole
+  PLAT_STORE_MISSING,     ///< no store yet: nothing is stored
+  PLAT_STORE_UNREADABLE,  ///< there, but not a readable regular file
+  PLAT_STORE_TOO_LARGE,   ///< larger than PLAT_STORE_MAX_SIZE
 };
 
 /// Reads every entry of the store. Yields false when the store is missing or

@@ -30,6 +30,7 @@ TEST(StoreParse, Lines) {
     std::string text;
     const char* expected;
   } cases[] = {
+      // clang-format off
       {"plain", "DBPATH=/data\n", "[DBPATH|/data]"},
       {"no final line feed", "A=1\nB=2", "[A|1][B|2]"},
       {"CRLF", "A=1\r\nB=2\r\n", "[A|1][B|2]"},
@@ -43,6 +44,7 @@ TEST(StoreParse, Lines) {
       {"only CR on the line", "\r\nA=1\n", "[A|1]"},
       {"zero byte in the name skipped", std::string("DBPATH\0x=1\nB=2\n", 15), "[B|2]"},
       {"embedded zero byte", std::string("A=x\0y\nB=2\n", 10), nullptr},
+      // clang-format on
   };
   for (const Case& c : cases) {
     std::vector<PlatStoreEntry> got;
@@ -65,14 +67,16 @@ TEST(StoreEdit, ReplacesRemovesAndKeepsOtherLines) {
     const char* expected;
   } cases[] = {
       {"add to empty", "", "DBLANG", "en", "DBLANG=en\n"},
-      {"replace in place, any case, later repeats dropped", "# keep\ndblang=old\nA=1\nDBLang = older\n", "DBLANG",
-       "new", "# keep\nDBLANG=new\nA=1\n"},
+      {"replace in place, any case, later repeats dropped", "# keep\ndblang=old\nA=1\nDBLang = older\n",
+       "DBLANG", "new", "# keep\nDBLANG=new\nA=1\n"},
       {"comment above stays with its line", "A=1\n# the language\nDBLANG=x\nB=2\n", "DBLANG", "y",
        "A=1\n# the language\nDBLANG=y\nB=2\n"},
+      // clang-format off
       {"append when absent", "A=1", "B", "2", "A=1\nB=2\n"},
       {"remove", "A=1\nDBLANG=x\n", "dblang", nullptr, "A=1\n"},
       {"remove absent", "A=1", "B", nullptr, "A=1\n"},
       {"comment naming it kept", "#DBLANG=x\n", "DBLANG", nullptr, "#DBLANG=x\n"},
+      // clang-format on
   };
   for (const Case& c : cases) EXPECT_EQ(plat_store_edit(c.text, c.name, c.value), c.expected) << c.what;
 }
@@ -198,7 +202,8 @@ TEST_F(Store, ConcurrentWritersLoseNoUpdate) {
   std::string all = render(got);
   EXPECT_NE(all.find("[VEXA_TEST_FIRST|kept]"), std::string::npos);
   for (int i = 0; i < WRITERS; ++i) {
-    std::string want = "[VEXA_TEST_" + std::to_string(i) + "|" + (i % 2 == 0 ? "v" : "") + std::to_string(i) + "]";
+    std::string want =
+        "[VEXA_TEST_" + std::to_string(i) + "|" + (i % 2 == 0 ? "v" : "") + std::to_string(i) + "]";
     EXPECT_NE(all.find(want), std::string::npos) << want;
   }
   EXPECT_EQ(got.size(), WRITERS + 1u);

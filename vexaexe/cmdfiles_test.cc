@@ -25,6 +25,7 @@ TEST(SplitCommandData, Separators) {
     std::string data;
     std::vector<std::string> words;
   } cases[] = {
+      // clang-format off
       {"", {"vexa"}},
       {" ,\t\n", {"vexa"}},
       {"a.vq", {"vexa", "a.vq"}},
@@ -32,6 +33,7 @@ TEST(SplitCommandData, Separators) {
       {"a\r\nb\r", {"vexa", "a", "b\r"}},  // only a CR before LF is dropped
       {"x;y|z", {"vexa", "x;y|z"}},
       {std::string("a\0b c", 5), {"vexa", std::string("a\0b", 3), "c"}},  // a zero byte stays in its word
+      // clang-format on
   };
   for (const auto& c : cases) EXPECT_EQ(words_of(c.data), c.words);
 }
@@ -40,8 +42,7 @@ TEST(SplitCommandData, Separators) {
 // failing (and, with `from_then_on`, every later one); yields the status the
 // run ended with, 0 when it did not end.
 template <typename Reader>
-int status_when_allocation_fails(Reader read, const char* text, unsigned long nth,
-                                 bool from_then_on) {
+int status_when_allocation_fails(Reader read, const char* text, unsigned long nth, bool from_then_on) {
   fresh_run();
   std::FILE* f = std::tmpfile();
   std::fputs(text, f);

@@ -24,7 +24,6 @@ constexpr std::size_t kOutputRoom = kTextMax + kFieldRoom + 1;
 
 }  // namespace
 
-
 void emit_message(int32_t number, const char* argument, int status) {
   if (message_observer) message_observer(number, argument);
   char text[kTextMax + 1];

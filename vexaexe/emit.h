@@ -11,7 +11,6 @@
 /// argument, each at most once.
 void emit_message(int32_t number, const char* argument, int status);
 
-
 /// Ends the process with `status` after closing standard output; a failed
 /// write of it (reported with -55909) turns status 0 into 1. Tests and fuzz
 /// targets install a hook that leaves the run another way (it must not
@@ -26,6 +25,7 @@ bool driver_exiting();
 /// Test seam: `exit_hook` leaves the run in place of the process exit (it
 /// must not return) and `observer` sees every message number and argument
 /// as printed; null restores the real exit and drops the observer.
-void emit_seam_for_test(void (*exit_hook)(int status), void (*observer)(int32_t number, const char* argument));
+void emit_seam_for_test(void (*exit_hook)(int status),
+                        void (*observer)(int32_t number, const char* argument));
 /// The message part of `driver_reset_for_test`: the exit not yet begun.
 void emit_reset_for_test();

@@ -81,7 +81,8 @@ const char* const usage_lines[] = {
     "   -bc             Invoke Borland C Compiler.",
     "   <ccargs>        Unrecognized options are passed to the compiler.",
     "",
-    ("                                    - FILE SPECIFI" "CATION -"),
+    ("                                    - FILE SPECIFI"
+     "CATION -"),
     "   -log <errfile>  Redirects preprocessor error and warning messages from",
     "                    stdout to <errfile>.",
     "   -o <exename>    Overrides the default target name created using the base",
@@ -102,8 +103,7 @@ const char* const usage_lines[] = {
     "                    compiler.",
     "   -l <largs>      Passes options from -l to {-r/file/line end} to the linker.",
     "   -r <rcargs>     Passes remaining options to the resource compiler.",
-    "   @<cmdfile>      Specifies a text file containing additional VEXA commands."
-};
+    "   @<cmdfile>      Specifies a text file containing additional VEXA commands."};
 
 // Waits for one key at a full screen; yields false when Ctrl-C stops the listing.
 bool pause_listing() {

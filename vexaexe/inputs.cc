@@ -29,8 +29,7 @@ bool ends_extension(char c) {
 }
 
 void set_default_target(const char* base) {
-  if (build_settings.target_name.empty())
-    build_settings.target_name.assign(base, extension_of(base));
+  if (build_settings.target_name.empty()) build_settings.target_name.assign(base, extension_of(base));
 }
 
 }  // namespace

@@ -23,12 +23,14 @@ TEST(Extensions, PositionAndClass) {
     const char* extension;
     int cls;
   } cases[] = {
+      // clang-format off
       {"a.c", ".c", EXT_C},          {"A.C", ".C", EXT_C},        {"x.cpp", ".cpp", EXT_CPP},
       {"m.DEF", ".DEF", EXT_DEF},    {"a.VQ", ".VQ", EXT_VQ},     {"l.lib", ".lib", EXT_LIB},
       {"o.Obj", ".Obj", EXT_OBJ},    {"r.rc", ".rc", EXT_RC},     {"a.b.c", ".c", EXT_C},
       {"dir.x\\name", "", EXT_OTHER}, {"dir.x/name", kSlashExtension, EXT_OTHER}, {"noext", "", EXT_OTHER},
       {"a.", ".", EXT_OTHER},        {"a.cc", ".cc", EXT_OTHER},  {"a.vqx", ".vqx", EXT_OTHER},
       {"", "", EXT_OTHER},
+      // clang-format on
   };
   for (const auto& c : cases) {
     std::size_t pos = extension_of(c.name);
@@ -46,6 +48,7 @@ TEST(AddInputFile, SortsFilesIntoVectorsAndNamesTheTarget) {
     const char* library;
     const char* target;
   } cases[] = {
+      // clang-format off
       {"src\\a.c", EXT_C, "src\\a.c", "a.c", nullptr, "a"},
       {"src/b.cpp", EXT_CPP, "src/b.cpp", "b.cpp", nullptr, "b"},
       {"lib\\o.obj", EXT_OBJ, nullptr, "lib\\o.obj", nullptr, "o"},
@@ -53,6 +56,7 @@ TEST(AddInputFile, SortsFilesIntoVectorsAndNamesTheTarget) {
       {"-x", EXT_OTHER, nullptr, nullptr, "-x", ""},
       {"m.def", EXT_DEF, nullptr, nullptr, nullptr, ""},
       {"r.rc", EXT_RC, nullptr, nullptr, nullptr, ""},
+      // clang-format on
   };
   for (const auto& c : cases) {
     fresh_run();
@@ -64,7 +68,8 @@ TEST(AddInputFile, SortsFilesIntoVectorsAndNamesTheTarget) {
     EXPECT_STREQ(last(s.library_inputs), c.library) << c.path;
     EXPECT_EQ(s.target_name, c.target) << c.path;
     EXPECT_TRUE(s.file_seen);
-    EXPECT_EQ(s.link_needed, c.cls == EXT_C || c.cls == EXT_CPP || c.cls == EXT_OBJ || c.cls == EXT_LIB) << c.path;
+    EXPECT_EQ(s.link_needed, c.cls == EXT_C || c.cls == EXT_CPP || c.cls == EXT_OBJ || c.cls == EXT_LIB)
+        << c.path;
   }
 }
 

@@ -29,6 +29,7 @@ struct words_case {
 const std::string w79(79, 'w');
 
 const words_case words_cases[] = {
+    // clang-format off
     {FAMILY_MICROSOFT, 0, "a b", "a b ", 4},
     {FAMILY_MICROSOFT, 0, "", "", 0},
     {FAMILY_MICROSOFT, 0, " x", " x ", 3},          // leading blank: an empty word
@@ -39,6 +40,7 @@ const words_case words_cases[] = {
     {FAMILY_MICROSOFT, 0, w79.c_str(), nullptr, 80},  // alone on an empty line
     {FAMILY_MICROSOFT, 1, w79.c_str(), nullptr, 80},  // on a new line
     {FAMILY_MICROSOFT, 5, "ab\ncd", "ab\ncd ", 3},
+    // clang-format on
 };
 
 TEST(WriteWords, LineBreaksAndColumns) {

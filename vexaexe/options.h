@@ -32,7 +32,7 @@ enum option_action : int8_t {
   ACT_TARGET_DLL = 7,
   ACT_TARGET_EXE = 8,
   ACT_NAME_FILE = 9,
-  ACT_RUNTIME = 10,       ///< 10 to 16: the full names of `runtime_names`
+  ACT_RUNTIME = 10,  ///< 10 to 16: the full names of `runtime_names`
   ACT_RUNTIME_LAST = 16,
   ACT_OBSOLETE_LM = 17,
   ACT_LOG_FILE = 18,

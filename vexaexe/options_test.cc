@@ -13,6 +13,7 @@ struct option_case {
 // Each row pins one matching rule of the table: case rules, dash-only rows,
 // prefix lengths, keyword codes and file options.
 const option_case option_cases[] = {
+    // clang-format off
     {"demo.vq", nullptr, FILE_ARG},
     {"@x", nullptr, FILE_ARG},
     {"-ansi", nullptr, 26},
@@ -85,6 +86,7 @@ const option_case option_cases[] = {
     {"-ed", nullptr, 0},
     {"-xopen", nullptr, 26},
     {"-Zi", nullptr, 0},
+    // clang-format on
 };
 
 TEST(ClassifyOption, TableOfWords) {

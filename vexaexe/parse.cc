@@ -65,36 +65,72 @@ void log_file(const char* word, const char* name) {
 void perform(int act, const char* word, const char* next) {
   build_state& s = build_settings;
   switch (act) {
-    case ACT_COMPILER_ARG: push_arg(s.compiler_args, word); break;
-    case ACT_BORLAND: choose(s.compiler_family, FAMILY_BORLAND, MSG_SECOND_FAMILY); break;
-    case ACT_MICROSOFT: choose(s.compiler_family, FAMILY_MICROSOFT, MSG_SECOND_FAMILY); break;
+    case ACT_COMPILER_ARG:
+      push_arg(s.compiler_args, word);
+      break;
+    case ACT_BORLAND:
+      choose(s.compiler_family, FAMILY_BORLAND, MSG_SECOND_FAMILY);
+      break;
+    case ACT_MICROSOFT:
+      choose(s.compiler_family, FAMILY_MICROSOFT, MSG_SECOND_FAMILY);
+      break;
     case ACT_CPU_ALPHA:
     case ACT_CPU_I386:
-    case ACT_CPU_MIPS: choose(s.cpu, cpu_names[act - ACT_CPU_ALPHA], MSG_SECOND_CPU); break;
-    case ACT_SHOW_COMMANDS: s.show_commands = true; break;
-    case ACT_TARGET_DLL: choose(s.target_type, TARGET_DLL, MSG_SECOND_TARGET_TYPE); break;
-    case ACT_TARGET_EXE: choose(s.target_type, TARGET_EXE, MSG_SECOND_TARGET_TYPE); break;
-    case ACT_NAME_FILE: read_name_file(next); break;
+    case ACT_CPU_MIPS:
+      choose(s.cpu, cpu_names[act - ACT_CPU_ALPHA], MSG_SECOND_CPU);
+      break;
+    case ACT_SHOW_COMMANDS:
+      s.show_commands = true;
+      break;
+    case ACT_TARGET_DLL:
+      choose(s.target_type, TARGET_DLL, MSG_SECOND_TARGET_TYPE);
+      break;
+    case ACT_TARGET_EXE:
+      choose(s.target_type, TARGET_EXE, MSG_SECOND_TARGET_TYPE);
+      break;
+    case ACT_NAME_FILE:
+      read_name_file(next);
+      break;
     case ACT_OBSOLETE_LM:
-    case ACT_OBSOLETE_MM: emit_message(MSG_OPTION_IGNORED, word, 0); break;
-    case ACT_LOG_FILE: log_file(word, next); break;
-    case ACT_COMPILE_ONLY: s.compile_only = true; break;
-    case ACT_NO_LOGO: s.logo_shown = true; break;
-    case ACT_TARGET_NAME: s.target_name = next; break;
-    case ACT_PREPROCESSOR_ARG: push_arg(s.preprocessor_args, word); break;
+    case ACT_OBSOLETE_MM:
+      emit_message(MSG_OPTION_IGNORED, word, 0);
+      break;
+    case ACT_LOG_FILE:
+      log_file(word, next);
+      break;
+    case ACT_COMPILE_ONLY:
+      s.compile_only = true;
+      break;
+    case ACT_NO_LOGO:
+      s.logo_shown = true;
+      break;
+    case ACT_TARGET_NAME:
+      s.target_name = next;
+      break;
+    case ACT_PREPROCESSOR_ARG:
+      push_arg(s.preprocessor_args, word);
+      break;
     case ACT_INCLUDE_DIR:
       push_arg(s.preprocessor_args, word);
       push_arg(s.compiler_args, word);
       break;
-    case ACT_PREPROCESS_ONLY: s.preprocess_only = true; break;
+    case ACT_PREPROCESS_ONLY:
+      s.preprocess_only = true;
+      break;
     case ACT_CONSOLE:
-    case ACT_WINDOWS: choose(s.subsystem, subsystem_names[act - ACT_CONSOLE], MSG_SECOND_SUBSYSTEM); break;
-    case ACT_VERSION: show_version(); break;
+    case ACT_WINDOWS:
+      choose(s.subsystem, subsystem_names[act - ACT_CONSOLE], MSG_SECOND_SUBSYSTEM);
+      break;
+    case ACT_VERSION:
+      show_version();
+      break;
     case ACT_WINDOWS_EXE:
       choose(s.target_type, TARGET_EXE, MSG_SECOND_TARGET_TYPE);
       choose(s.subsystem, subsystem_names[ACT_WINDOWS - ACT_CONSOLE], MSG_SECOND_SUBSYSTEM);
       break;
-    case ACT_LIST_LIBRARIES: s.list_libraries = true; break;
+    case ACT_LIST_LIBRARIES:
+      s.list_libraries = true;
+      break;
     case ACT_PREPROCESS_PASSED:
       s.preprocess_only = true;
       push_arg(s.preprocessor_args, word);
@@ -163,7 +199,9 @@ void parse_vector(int count, const char* const* words, const std::size_t* length
       add_input_file(w);
     } else if (cls == LIST_START) {
       if (list_pending) emit_message(MSG_LIST_EMPTY, nullptr, 1);
-      list_mode = act == ACT_COMPILER_LIST ? LIST_COMPILER : act == ACT_LINKER_LIST ? LIST_LINKER : LIST_RESOURCE;
+      list_mode = act == ACT_COMPILER_LIST ? LIST_COMPILER
+                  : act == ACT_LINKER_LIST ? LIST_LINKER
+                                           : LIST_RESOURCE;
       list_pending = true;
     } else {
       if (act == ACT_NAME_FILE) {
@@ -183,7 +221,10 @@ void parse_vector(int count, const char* const* words, const std::size_t* length
         s.rc_needed = true;
         push_arg(s.resource_args, w);
       } else if (cls == MISSING_FILE) {
-        emit_message(act == ACT_NAME_FILE ? MSG_NAME_FILE_MISSING : act == ACT_LOG_FILE ? MSG_LOG_NAME_MISSING : MSG_TARGET_NAME_MISSING, nullptr, 1);
+        emit_message(act == ACT_NAME_FILE  ? MSG_NAME_FILE_MISSING
+                     : act == ACT_LOG_FILE ? MSG_LOG_NAME_MISSING
+                                           : MSG_TARGET_NAME_MISSING,
+                     nullptr, 1);
       } else if (cls == BAD_KEYWORD) {
         emit_message(MSG_BAD_KEYWORD, w, 1);
       } else {

@@ -72,9 +72,9 @@ struct parse_case {
   const char* tools;
 };
 
-
 const parse_case parse_cases[] = {
     // Option lists.
+    // clang-format off
     {{"-cc", "-O2", "-Zi", "prog.c"}, {}, kParsed, {}, "-O2 -Zi prog.c", "prog.c", "", nullptr},
     {{"-cc", "-O2", "prog.obj"}, {}, 1, {"-55902:prog.obj"}, nullptr, nullptr, nullptr, nullptr},
     {{"-l", "-MAP", "-c", "x.obj"}, {}, kParsed, {}, "", "-MAP -c x.obj", "", nullptr},
@@ -88,7 +88,9 @@ const parse_case parse_cases[] = {
     {{"-l", "-o", "x.exe", "y.obj"}, {}, kParsed, {}, "", "-o y.obj", "", nullptr},
     {{"-r", "-dSTYLE", "app.rc"}, {}, kParsed, {}, "", "", "", nullptr},
     {{"-r", "-x", "a.c"}, {}, 1, {"-55902:a.c"}, nullptr, nullptr, nullptr, nullptr},
+    // clang-format on
     // Choices given once.
+    // clang-format off
     {{"-rt:t"}, {}, 1, {"-55906"}, nullptr, nullptr, nullptr, nullptr},
     {{"-rt:cw32", "-bc"}, {}, 1, {"-55906"}, nullptr, nullptr, nullptr, nullptr},
     {{"-rt:s", "-rt:m"}, {}, 1, {"-55906"}, nullptr, nullptr, nullptr, nullptr},
@@ -99,7 +101,9 @@ const parse_case parse_cases[] = {
     {{"-pi", "-cpu:i386", "-ss:w", "-Sw", "-bc", "-BC"}, {}, kParsed, {}, "", "", "", nullptr},
     {{"-cpu:sparc"}, {}, 1, {"-55901:-cpu:sparc"}, nullptr, nullptr, nullptr, nullptr},
     {{"-target:lib"}, {}, 1, {"-55901:-target:lib"}, nullptr, nullptr, nullptr, nullptr},
+    // clang-format on
     // File options and bad words.
+    // clang-format off
     {{"-f"}, {}, 1, {"-55918"}, nullptr, nullptr, nullptr, nullptr},
     {{"-log"}, {}, 1, {"-55915"}, nullptr, nullptr, nullptr, nullptr},
     {{"-o", "-x"}, {}, 1, {"-55913"}, nullptr, nullptr, nullptr, nullptr},
@@ -110,39 +114,86 @@ const parse_case parse_cases[] = {
     {{"a\x7f.obj"}, {}, kParsed, {}, "", "a\x7f.obj", "", nullptr},
     {{"-lm", "-MM", "x.obj"}, {}, kParsed, {"-55910:-lm", "-55910:-MM"}, "", "x.obj", "", nullptr},
     {{"-I", "-ifoo", "-LW:80", "-sc", "-cpu:", "-rt:", "-ed", "-", "/", "/l"}, {}, kParsed, {},
-     "-I -ifoo -LW:80 -sc -cpu: -rt: -ed - / /l", "", "", nullptr},
+     // clang-format on
+     "-I -ifoo -LW:80 -sc -cpu: -rt: -ed - / /l",
+     "",
+     "",
+     nullptr},
     // File classes.
-    {{"src\\a.c", "lib\\b.obj", "c.lib", "dir.x\\name", "m.def", "r.rc", "a.VQ"}, {}, kParsed, {},
-     "src\\a.c a.c", "a.c lib\\b.obj a.c", "c.lib dir.x\\name", nullptr},
+    {{"src\\a.c", "lib\\b.obj", "c.lib", "dir.x\\name", "m.def", "r.rc", "a.VQ"},
+     {},
+     kParsed,
+     {},
+     "src\\a.c a.c",
+     "a.c lib\\b.obj a.c",
+     "c.lib dir.x\\name",
+     nullptr},
     // Preprocessor options reach only the files after them.
-    {{"a.vq", "-nowarn", "-Iinc", "b.vq"}, {}, kParsed, {}, "a.c -Iinc b.c", "a.c b.c", "",
+    {{"a.vq", "-nowarn", "-Iinc", "b.vq"},
+     {},
+     kParsed,
+     {},
+     "a.c -Iinc b.c",
+     "a.c b.c",
+     "",
      "vexac a.vq | vexamf a.c | vexac -nowarn -Iinc b.vq | vexamf b.c"},
+    // clang-format off
     {{"-G", "-g", "-P", "x.vq"}, {}, kParsed, {}, "x.c", "x.c", "", "vexac -G -g -P x.vq | vexamf x.c"},
     {{"-ansi", "-v"}, {}, 0, {}, nullptr, nullptr, nullptr, "vexac -V"},
     {{"-p", "x.vq"}, {}, kParsed, {}, "x.c", "x.c", "", "vexac x.vq | vexamf x.c"},  // unlike -P, not passed
+    // clang-format on
     // Name files: words are files, whatever they look like.
-    {{"-f", "$Dnames"}, {{"names", "  -x\ta.obj\r\nb.c\v\fc.obj\n"}}, kParsed, {}, "b.c", "a.obj b.c c.obj", "-x",
+    {{"-f", "$Dnames"},
+     {{"names", "  -x\ta.obj\r\nb.c\v\fc.obj\n"}},
+     kParsed,
+     {},
+     "b.c",
+     "a.obj b.c c.obj",
+     "-x",
      nullptr},
+    // clang-format off
     {{"-f", "$Dnames"}, {{"names", "a.obj b.c,c.obj"}}, 1, {"-55905:b.c,c.obj"}, nullptr, nullptr, nullptr, nullptr},
     {{"-f", "$Dmissing"}, {}, 1, {"-55925:$Dmissing"}, nullptr, nullptr, nullptr, nullptr},
     {{"-f", "."}, {}, 1, {"-55925:."}, nullptr, nullptr, nullptr, nullptr},  // a directory names no files
+    // clang-format on
     // A zero byte ends the read at once, before any name is handled.
-    {{"-f", "$Dnames"}, {{"names", std::string("a.obj b\0c.obj", 13)}}, 1, {"-55905:b"}, nullptr, "", nullptr,
+    {{"-f", "$Dnames"},
+     {{"names", std::string("a.obj b\0c.obj", 13)}},
+     1,
+     {"-55905:b"},
+     nullptr,
+     "",
+     nullptr,
      nullptr},
     // Command files.
-    {{"@$Dcmd"}, {{"cmd", "prog.vq\r\n"}}, kParsed, {}, "prog.c", "prog.c", "", "vexac prog.vq | vexamf prog.c"},
+    {{"@$Dcmd"},
+     {{"cmd", "prog.vq\r\n"}},
+     kParsed,
+     {},
+     "prog.c",
+     "prog.c",
+     "",
+     "vexac prog.vq | vexamf prog.c"},
     // A zero byte stays in its command-file word, which is refused when met.
-    {{"@$Dcmd"}, {{"cmd", std::string("a.obj b\0c.obj -cc", 17)}}, 1, {"-55905:b"}, nullptr, "a.obj", nullptr,
+    {{"@$Dcmd"},
+     {{"cmd", std::string("a.obj b\0c.obj -cc", 17)}},
+     1,
+     {"-55905:b"},
+     nullptr,
+     "a.obj",
+     nullptr,
      nullptr},
     {{"@$Dcmd"}, {{"cmd", " ,\t\n\n, "}}, kParsed, {}, "", "", "", ""},
     {{"@$Dcmd", "x.obj"}, {{"cmd", "-cc"}}, 1, {"-55900"}, nullptr, nullptr, nullptr, nullptr},
     // The @ word closes the list, but the list still waits for a word.
+    // clang-format off
     {{"-cc", "@$Dcmd"}, {{"cmd", "-O2,x.obj"}}, 1, {"-55900"}, "-O2", "x.obj", "", nullptr},
     {{"@$Dcmd"}, {{"cmd", "@cmd"}}, 1, {"-55909:cmd"}, nullptr, nullptr, nullptr, nullptr},
     {{"@$Da"}, {{"a", "x.obj @b"}, {"b", "@a"}}, 1, {"-55909:a"}, nullptr, "x.obj", nullptr, nullptr},
     {{"@$Dnone"}, {}, 1, {"-55920:$Dnone"}, nullptr, nullptr, nullptr, nullptr},
     {{"@$Dbig"}, {{"big", std::string(65535, ' ')}}, 1, {"-55932:$Dbig"}, nullptr, nullptr, nullptr, nullptr},
     {{"@$Dfull"}, {{"full", std::string(65534, ',')}}, kParsed, {}, "", "", "", ""},
+    // clang-format on
 };
 
 // The started command lines with the installation path of the preprocessor
@@ -216,7 +267,8 @@ TEST_F(ParseTest, PreprocessorOptionsFillTheirCapacityAndTheFileStillFits) {
   for (int i = 0; i < 128; ++i) options += "-g ";
   EXPECT_EQ(run({"@$Dopts"}, {{"opts", options + "a.vq"}}), kParsed);
   ASSERT_EQ(started_tools.size(), 2u);
-  EXPECT_EQ(std::count(started_tools[0].begin(), started_tools[0].end(), ' '), 129);  // path, 128 options, file
+  EXPECT_EQ(std::count(started_tools[0].begin(), started_tools[0].end(), ' '),
+            129);  // path, 128 options, file
   EXPECT_EQ(started_tools[0].substr(started_tools[0].size() - 8), " -g a.vq");
   EXPECT_EQ(build_settings.preprocessor_args.count, 129);  // the file's slot is free again
   // A 129th option is one too many, before or after a file.
@@ -258,11 +310,13 @@ TEST_F(ParseTest, FilterLevelsFromSettings) {
     const char* level;
     const char* tools;
   } cases[] = {
+      // clang-format off
       {nullptr, nullptr, "vexac a.vq | vexamf a.c"},
       {"0", "1", "vexac a.vq"},
       {"1", "0", "vexac a.vq | vexamf -comm -all a.c"},
       {nullptr, "1", "vexac a.vq | vexamf -all a.c"},
       {nullptr, "3", "vexac a.vq"},
+      // clang-format on
   };
   for (const auto& c : cases) {
     fresh_run();
@@ -271,7 +325,8 @@ TEST_F(ParseTest, FilterLevelsFromSettings) {
     testing::internal::CaptureStdout();
     EXPECT_EQ(parse_words({"a.vq"}), kParsed);
     testing::internal::GetCapturedStdout();
-    EXPECT_EQ(short_tools(), c.tools) << (c.filter_setting ? c.filter_setting : "-") << (c.level ? c.level : "-");
+    EXPECT_EQ(short_tools(), c.tools)
+        << (c.filter_setting ? c.filter_setting : "-") << (c.level ? c.level : "-");
   }
 }
 

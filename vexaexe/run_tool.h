@@ -26,5 +26,3 @@ void options_first(arg_vector& v, int first);
 
 /// Runs the compiler of the current family once for all queued sources.
 int compile_sources();
-
-

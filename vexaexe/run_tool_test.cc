@@ -22,10 +22,12 @@ TEST(OptionsFirst, StablePartitionFromPosition) {
     int first;
     const char* expected;
   } cases[] = {
+      // clang-format off
       {{"a.c", "-v", "b.c", "/A", "-x"}, 0, "-v /A -x a.c b.c"},
       {{"a.c", "-v", "b.c"}, 1, "a.c -v b.c"},
       {{"x", "y"}, 0, "x y"},
       {{}, 0, ""},
+      // clang-format on
   };
   for (const auto& c : cases) {
     fresh_run();
@@ -62,6 +64,7 @@ TEST(RunTool, FailureReports) {
     const char* output;
     std::vector<std::string> messages;
   } cases[] = {
+      // clang-format off
       {false, PLAT_START_NONE, -55926, "", {"-55926"}},
       {false, PLAT_START_NONE, 0, "", {}},
       {true, PLAT_START_NOENT, -55926, "'tool.exe' - Executable not found\n", {}},
@@ -69,6 +72,7 @@ TEST(RunTool, FailureReports) {
       {true, PLAT_START_NOEXEC, 0, "'tool.exe' - Invalid file format\n", {}},
       {true, PLAT_START_NOMEM, 0, "'tool.exe' - Not enough memory to execute\n", {}},
       {true, PLAT_START_OTHER, 0, "'tool.exe' - Unknown Spawn error\n", {}},
+      // clang-format on
       // A tool that ran and ended with the status -1: a failing tool, not a missing one.
       {true, PLAT_START_NONE, -55926, "", {"-55904"}},
       {true, PLAT_START_NONE, 0, "", {}},
@@ -124,9 +128,10 @@ TEST(CompileSources, BorlandPutsOptionsBeforeFiles) {
     fill(s.compiler_args, {"-v", "demo.c", "-A"});
     EXPECT_EQ(compile_sources(), 0);
     ASSERT_EQ(started_tools.size(), 1u);
-    EXPECT_EQ(started_tools[0], family == FAMILY_BORLAND
-                                    ? "bcc32.exe -c -Ic:\\orvant\\incl\\vexa -edemo -WC -WM -D_RTLDLL -v -A demo.c"
-                                    : "cl.exe -c -Ic:\\orvant\\incl\\vexa /D_X86_ /D_CONSOLE /MD /DWIN32 -v demo.c -A");
+    EXPECT_EQ(started_tools[0],
+              family == FAMILY_BORLAND
+                  ? "bcc32.exe -c -Ic:\\orvant\\incl\\vexa -edemo -WC -WM -D_RTLDLL -v -A demo.c"
+                  : "cl.exe -c -Ic:\\orvant\\incl\\vexa /D_X86_ /D_CONSOLE /MD /DWIN32 -v demo.c -A");
   }
 }
 

@@ -34,11 +34,6 @@ void push_arg(arg_vector& v, const char* word) {
   v.words[v.count] = nullptr;
 }
 
-
-
-std::FILE* driver_open(const char* path, const char* mode) {
-  return plat_fopen(path, mode);
-}
+std::FILE* driver_open(const char* path, const char* mode) { return plat_fopen(path, mode); }
 
 std::FILE* driver_replace(const char* path) { return plat_replace_file(path); }
-

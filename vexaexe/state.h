@@ -41,8 +41,8 @@ struct build_state {
   bool file_seen, vq_seen, compile_needed, link_needed, rc_needed;
   bool preprocess_failed, filter_failed;
   bool show_commands, compile_only, preprocess_only, logo_shown, list_libraries;
-  int command_depth;                 ///< command files being read, nested
-  const char* command_files[256];    ///< their names, outermost first
+  int command_depth;               ///< command files being read, nested
+  const char* command_files[256];  ///< their names, outermost first
 
   // {words, leading entries, capacity, count}
   arg_vector preprocessor_args{{}, 1, 128, 1};

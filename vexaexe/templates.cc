@@ -73,8 +73,7 @@ void append_placeholder(std::string& out, char key) {
       if (s.compiler_family == FAMILY_BORLAND) {
         out += console() ? "ap" : "aa";
       } else {
-        for (const char* p = text_or_empty(s.subsystem); *p; ++p)
-          out += ascii_upper(*p);
+        for (const char* p = text_or_empty(s.subsystem); *p; ++p) out += ascii_upper(*p);
       }
       break;
     case 'c':
@@ -90,7 +89,8 @@ void append_placeholder(std::string& out, char key) {
       if (ascii_equal_nocase(s.runtime, "cw32mt") || ascii_equal_nocase(s.runtime, "cw32mti")) out += "-WM";
       break;
     case 'f':
-      if (ascii_equal_nocase(s.runtime, "cw32i") || ascii_equal_nocase(s.runtime, "cw32mti")) out += "-D_RTLDLL";
+      if (ascii_equal_nocase(s.runtime, "cw32i") || ascii_equal_nocase(s.runtime, "cw32mti"))
+        out += "-D_RTLDLL";
       break;
     default:
       break;  // not a placeholder: yields nothing

@@ -55,9 +55,11 @@ const template_case template_cases[] = {
     {BC, EXE, "cw32mti", "console", "i386", nullptr, "demo.exe", &row::link_options, "-c -Tpe  -M -ap"},
     {BC, DLL, "cw32mti", "windows", "i386", "my.def", "demo.dll", &row::link_options,
      "-c -Tpd -DEF:my.def -M -aa"},
+    // clang-format off
     {BC, EXE, "cw32mti", "console", "i386", nullptr, "demo.exe", &row::startup_object, "c0x32.obj"},
     {BC, EXE, "cw32mti", "windows", "i386", nullptr, "demo.exe", &row::startup_object, "c0w32.obj"},
     {BC, DLL, "cw32mti", "console", "i386", nullptr, "demo.dll", &row::startup_object, "c0d32.obj"},
+    // clang-format on
     {BC, EXE, "cw32mt", "console", "i386", nullptr, "demo.exe", &row::libraries,
      "c:\\orvant\\lib\\vexrunb.lib cw32mt.lib import32.lib"},
 };

@@ -30,7 +30,7 @@ class TestKeyed : public AbSet {
   using AbSet::setContents;
   using AbSet::zeroElementCount;
 
-protected:
+ protected:
   TestKeyed() = default;
   ~TestKeyed() override { delContents(); }
 };

@@ -10,9 +10,7 @@ namespace {
 
 // Any non-null pointer stops a walk; the walks below that only need a yes
 // answer return this one.
-IObject* stopMark(const Collection* c) {
-  return const_cast<IObject*>(static_cast<const IObject*>(c));
-}
+IObject* stopMark(const Collection* c) { return const_cast<IObject*>(static_cast<const IObject*>(c)); }
 
 struct AddAllWalk {
   Collection* target;

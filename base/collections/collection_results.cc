@@ -24,18 +24,15 @@ Result* fillNew(Result* result, Fill fill) {
 }  // namespace
 
 Collection* Collection::select(TestFunc fn, void* data) const {
-  return fillNew(OrderedCollection::create(16),
-                 [&](Collection* r) { selectInto(fn, r, data); });
+  return fillNew(OrderedCollection::create(16), [&](Collection* r) { selectInto(fn, r, data); });
 }
 
 Collection* Collection::reject(TestFunc fn, void* data) const {
-  return fillNew(OrderedCollection::create(16),
-                 [&](Collection* r) { rejectInto(fn, r, data); });
+  return fillNew(OrderedCollection::create(16), [&](Collection* r) { rejectInto(fn, r, data); });
 }
 
 Collection* Collection::collect(TestFunc fn, void* data) const {
-  return fillNew(OrderedCollection::create(16),
-                 [&](Collection* r) { collectInto(fn, r, data); });
+  return fillNew(OrderedCollection::create(16), [&](Collection* r) { collectInto(fn, r, data); });
 }
 
 GrowArray* Collection::asArray() const {
@@ -44,7 +41,5 @@ GrowArray* Collection::asArray() const {
 
 OrderedCollection* Collection::asOrderedCollection() const {
   long n = size();
-  return fillNew(OrderedCollection::create(n > 0 ? n : 1),
-                 [&](OrderedCollection* r) { r->addAll(this); });
+  return fillNew(OrderedCollection::create(n > 0 ? n : 1), [&](OrderedCollection* r) { r->addAll(this); });
 }
-

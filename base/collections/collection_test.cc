@@ -110,12 +110,14 @@ TEST(CollectionProtocol, IntoFormsAddTheChosenElementsToTheTarget) {
     std::vector<int> expected;
   };
   const std::vector<Case> cases = {
+      // clang-format off
       {"selectInto", [](const Collection& c, Collection* t, Probe* p) { return c.selectInto(isOdd, t, p); }, {1, 3}},
       {"selectInto swapped", [](const Collection& c, Collection* t, Probe* p) { return c.selectInto(isOdd, static_cast<void*>(p), t); }, {1, 3}},
       {"collectInto", [](const Collection& c, Collection* t, Probe* p) { return c.collectInto(isOdd, t, p); }, {1, 3}},
       {"collectInto swapped", [](const Collection& c, Collection* t, Probe* p) { return c.collectInto(isOdd, static_cast<void*>(p), t); }, {1, 3}},
       {"rejectInto", [](const Collection& c, Collection* t, Probe* p) { return c.rejectInto(isOdd, t, p); }, {2, 4}},
       {"rejectInto swapped", [](const Collection& c, Collection* t, Probe* p) { return c.rejectInto(isOdd, static_cast<void*>(p), t); }, {2, 4}},
+      // clang-format on
   };
   auto one = num(1), two = num(2), three = num(3), four = num(4);
   auto bag = bagOf({one.get(), two.get(), three.get(), four.get()});
@@ -197,14 +199,18 @@ TEST(CollectionProtocol, CommaDelimitedSeparatorFollowsTheTextBuiltSoFar) {
     const char* expected;
   };
   const std::vector<Case> cases = {
+      // clang-format off
       {{one.get(), two.get(), three.get()}, "1, 2, 3"},
       {{}, ""},
       {{minus.get()}, "-42"},
       {{nothing.get(), one.get()}, "1"},
+      // clang-format on
       // After non-empty text an empty element still brings its separator.
+      // clang-format off
       {{one.get(), nothing.get(), two.get()}, "1, , 2"},
       {{nothing.get(), nothing.get()}, ""},
       {{inner.get(), one.get()}, "TestBag, 1"},
+      // clang-format on
   };
   for (const Case& c : cases) {
     auto bag = bagOf({});
@@ -251,7 +257,10 @@ TEST(CollectionProtocol, ApplyDetectObjectMatchesOnlyIPointersToTheObject) {
     int expected;
   };
   const Case cases[] = {
-      {toTarget.get(), 1}, {toOther.get(), 0}, {target.get(), 0}, {nullptr, 0},
+      {toTarget.get(), 1},
+      {toOther.get(), 0},
+      {target.get(), 0},
+      {nullptr, 0},
   };
   for (const Case& c : cases) EXPECT_EQ(applyDetectObject(c.element, target.get()), c.expected);
 
@@ -264,11 +273,10 @@ TEST(CollectionProtocol, ApplyDetectObjectMatchesOnlyIPointersToTheObject) {
 // IObject's last operation, update, in this order.
 TEST(CollectionProtocol, VirtualOperationsKeepTheirSlotOrder) {
   const long slots[] = {
-      slotOf(&IObject::update),          slotOf(&Collection::add),
-      slotOf(&Collection::addAll),       slotOf(&Collection::eachDo),
-      slotOf(&Collection::includes),     slotOf(&Collection::includesIdentity),
-      slotOf(&Collection::isEmpty),      slotOf(&Collection::remove),
-      slotOf(&Collection::removeAll),    slotOf(&Collection::size),
+      slotOf(&IObject::update),     slotOf(&Collection::add),      slotOf(&Collection::addAll),
+      slotOf(&Collection::eachDo),  slotOf(&Collection::includes), slotOf(&Collection::includesIdentity),
+      slotOf(&Collection::isEmpty), slotOf(&Collection::remove),   slotOf(&Collection::removeAll),
+      slotOf(&Collection::size),
   };
   ASSERT_GE(slots[0], 0);
   for (size_t i = 1; i < std::size(slots); ++i) EXPECT_EQ(slots[i], slots[0] + static_cast<long>(i)) << i;
@@ -276,10 +284,12 @@ TEST(CollectionProtocol, VirtualOperationsKeepTheirSlotOrder) {
 
 std::vector<int> valuesOf(const Collection* c) {
   std::vector<int> out;
-  c->eachDo([](IObject* e, void* data) -> IObject* {
-    static_cast<std::vector<int>*>(data)->push_back(valueOf(e));
-    return nullptr;
-  }, &out);
+  c->eachDo(
+      [](IObject* e, void* data) -> IObject* {
+        static_cast<std::vector<int>*>(data)->push_back(valueOf(e));
+        return nullptr;
+      },
+      &out);
   return out;
 }
 
@@ -310,16 +320,26 @@ struct ResultCase {
 };
 const std::vector<ResultCase>& resultCases() {
   static const std::vector<ResultCase> cases = {
-      {"select", [](const Collection& c, Probe* p) { return c.select(isOdd, p); },
-       &OrderedCollection::classOrderedCollection, {1, 3}},
-      {"collect", [](const Collection& c, Probe* p) { return c.collect(isOdd, p); },
-       &OrderedCollection::classOrderedCollection, {1, 3}},
-      {"reject", [](const Collection& c, Probe* p) { return c.reject(isOdd, p); },
-       &OrderedCollection::classOrderedCollection, {2, 4}},
-      {"asArray", [](const Collection& c, Probe*) { return c.asArray(); },
-       &GrowArray::classGrowArray, {1, 2, 3, 4}},
-      {"asOrderedCollection", [](const Collection& c, Probe*) { return c.asOrderedCollection(); },
-       &OrderedCollection::classOrderedCollection, {1, 2, 3, 4}},
+      {"select",
+       [](const Collection& c, Probe* p) { return c.select(isOdd, p); },
+       &OrderedCollection::classOrderedCollection,
+       {1, 3}},
+      {"collect",
+       [](const Collection& c, Probe* p) { return c.collect(isOdd, p); },
+       &OrderedCollection::classOrderedCollection,
+       {1, 3}},
+      {"reject",
+       [](const Collection& c, Probe* p) { return c.reject(isOdd, p); },
+       &OrderedCollection::classOrderedCollection,
+       {2, 4}},
+      {"asArray",
+       [](const Collection& c, Probe*) { return c.asArray(); },
+       &GrowArray::classGrowArray,
+       {1, 2, 3, 4}},
+      {"asOrderedCollection",
+       [](const Collection& c, Probe*) { return c.asOrderedCollection(); },
+       &OrderedCollection::classOrderedCollection,
+       {1, 2, 3, 4}},
   };
   return cases;
 }

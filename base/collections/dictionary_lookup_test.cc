@@ -50,9 +50,12 @@ class BackwardInteger : public Integer {
     return -Integer::cmp(other);
   }
 };
-CRuntimeClass BackwardInteger::record = {
-    "BackwardInteger", sizeof(BackwardInteger), 0xFFFFu,
-    [](void* p) { ::new (p) BackwardInteger; }, [] { return &Integer::classInteger; }, nullptr};
+CRuntimeClass BackwardInteger::record = {"BackwardInteger",
+                                         sizeof(BackwardInteger),
+                                         0xFFFFu,
+                                         [](void* p) { ::new (p) BackwardInteger; },
+                                         [] { return &Integer::classInteger; },
+                                         nullptr};
 
 IObject* collectKey(IObject* k, void* out) {
   static_cast<std::vector<IObject*>*>(out)->push_back(k);
@@ -68,8 +71,7 @@ TEST(DictionaryUserKeys, TheKeysOwnCmpMatchesAndOrders) {
   };
   const Row rows[] = {
       {"key class with a record", [](int v) -> IObject* { return DigitKey::create(v); }, 10, false},
-      {"key class without a record", [](int v) -> IObject* { return BackwardInteger::create(v); }, 0,
-       true},
+      {"key class without a record", [](int v) -> IObject* { return BackwardInteger::create(v); }, 0, true},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
@@ -99,7 +101,7 @@ TEST(DictionaryUserKeys, TheKeysOwnCmpMatchesAndOrders) {
     std::vector<IObject*> order;
     d->keysDoWith(collectKey, &order);
     std::vector<IObject*> expect = {keys[1].get(), keys[2].get(), keys[0].get()};  // 1 2 3
-    if (r.descending) expect = {keys[0].get(), keys[2].get(), keys[1].get()};  // 3 2 1
+    if (r.descending) expect = {keys[0].get(), keys[2].get(), keys[1].get()};      // 3 2 1
     EXPECT_EQ(order, expect);
 
     auto again = Ref<IObject>::adopt(r.make(2));

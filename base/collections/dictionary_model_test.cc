@@ -35,11 +35,13 @@ struct Entry {
 
 std::vector<Entry> entriesOf(const Dictionary* d) {
   std::vector<Entry> out;
-  d->assocDo([](IObject* e, void* data) -> IObject* {
-    auto* a = static_cast<Association*>(e);
-    static_cast<std::vector<Entry>*>(data)->push_back({a->key(), a->value(), a});
-    return nullptr;
-  }, &out);
+  d->assocDo(
+      [](IObject* e, void* data) -> IObject* {
+        auto* a = static_cast<Association*>(e);
+        static_cast<std::vector<Entry>*>(data)->push_back({a->key(), a->value(), a});
+        return nullptr;
+      },
+      &out);
   return out;
 }
 
@@ -86,6 +88,7 @@ struct Operation {
 
 const std::vector<Operation>& operations() {
   static const std::vector<Operation> ops = {
+      // clang-format off
       {"create Dictionary", [](Dictionary*, auto& r) { r.push_back(Ref<IObject>::adopt(Dictionary::create())); }},
       {"create IdentityDictionary", [](Dictionary*, auto& r) { r.push_back(Ref<IObject>::adopt(IdentityDictionary::create())); }},
       {"atPut of a new key", [](Dictionary* d, auto&) { d->atPut(num(1000).get(), num(1).get()); }},
@@ -93,12 +96,15 @@ const std::vector<Operation>& operations() {
       {"keys", [](Dictionary* d, auto& r) { r.push_back(Ref<IObject>::adopt(d->keys())); }},
       {"asArray", [](Dictionary* d, auto& r) { r.push_back(Ref<IObject>::adopt(d->asArray())); }},
       {"removeAll of itself", [](Dictionary* d, auto&) { d->removeAll(d); }},
-      {"copyFrom", [](Dictionary* d, auto& r) {
+      // clang-format on
+      {"copyFrom",
+       [](Dictionary* d, auto& r) {
          auto c = Ref<Dictionary>::adopt(Dictionary::create());
          r.push_back(Ref<IObject>::retain(c.get()));
          c->copyFrom(d);
        }},
-      {"deepCopyFrom", [](Dictionary* d, auto& r) {
+      {"deepCopyFrom",
+       [](Dictionary* d, auto& r) {
          auto c = Ref<Dictionary>::adopt(Dictionary::create());
          r.push_back(Ref<IObject>::retain(c.get()));
          c->deepCopyFrom(d);
@@ -142,7 +148,8 @@ TEST(DictionaryAllocationFailures, EachOperationCompletesOrThrowsAndLeaksNothing
                 expectSound(static_cast<Dictionary*>(r.get()), byKeyObject ? byAddress : byValue);
               }
             // Operations that do not change the dictionary leave it exactly as it was.
-            if (std::string(op.name).rfind("atPut", 0) != 0 && std::string(op.name) != "removeAll of itself") {
+            if (std::string(op.name).rfind("atPut", 0) != 0 &&
+                std::string(op.name) != "removeAll of itself") {
               auto after = entriesOf(d.get());
               ASSERT_EQ(after.size(), before.size());
               for (size_t i = 0; i < after.size(); ++i) EXPECT_EQ(after[i].assoc, before[i].assoc);

@@ -25,9 +25,7 @@ using Pairs = std::vector<std::pair<int, int>>;
 
 Ref<Integer> num(int v) { return Ref<Integer>::adopt(Integer::create(v)); }
 Ref<Dictionary> dict() { return Ref<Dictionary>::adopt(Dictionary::create()); }
-Ref<IdentityDictionary> idDict() {
-  return Ref<IdentityDictionary>::adopt(IdentityDictionary::create());
-}
+Ref<IdentityDictionary> idDict() { return Ref<IdentityDictionary>::adopt(IdentityDictionary::create()); }
 
 int valueOf(const IObject* e) { return e ? static_cast<const Integer*>(e)->getValue() : -1; }
 
@@ -63,7 +61,7 @@ class TaggedAssociation : public Association {
     return a;
   }
 
-protected:
+ protected:
   TaggedAssociation() = default;
 };
 VEXBASE_IMPLEMENT_CREATABLE_CLASS(TaggedAssociation, Association);
@@ -96,8 +94,7 @@ TEST(Dictionary, KeysMatchByCmpInADictionaryAndByIdentityInAnIdentityDictionary)
     Ref<Dictionary> d;
     bool equalKeyFinds;
   };
-  Case cases[] = {{"Dictionary", dict(), true},
-                  {"IdentityDictionary", Ref<Dictionary>(idDict()), false}};
+  Case cases[] = {{"Dictionary", dict(), true}, {"IdentityDictionary", Ref<Dictionary>(idDict()), false}};
   for (Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto k = num(5), sameValue = num(5), v = num(1);
@@ -208,32 +205,41 @@ TEST(Dictionary, RemoveAllTakesEachElementAsAKey) {
   const Pairs start = {{1, 2}, {2, 5}, {3, 1}, {4, 4}};
   const std::vector<Case> cases = {
       {"null empties", [](Dictionary* d) { d->removeAll(nullptr); }, {}},
-      {"keys", [](Dictionary* d) {
+      {"keys",
+       [](Dictionary* d) {
          auto ks = Ref<GrowArray>::adopt(GrowArray::create(4));
          for (int k : {2, 4, 9}) ks->add(num(k).get());
          d->removeAll(ks.get());
-       }, {{1, 2}, {3, 1}}},
-      {"associations remove by their key", [](Dictionary* d) {
+       },
+       {{1, 2}, {3, 1}}},
+      {"associations remove by their key",
+       [](Dictionary* d) {
          auto src = Ref<Dictionary>::adopt(Dictionary::create());
          fill(src.get(), {{1, 99}, {7, 7}});
          auto tree = Ref<Collection>::adopt(src->associations());
          d->removeAll(tree.get());
-       }, {{2, 5}, {3, 1}, {4, 4}}},
-      {"its own tree empties", [](Dictionary* d) {
+       },
+       {{2, 5}, {3, 1}, {4, 4}}},
+      {"its own tree empties",
+       [](Dictionary* d) {
          auto tree = Ref<Collection>::adopt(d->associations());
          EXPECT_EQ(d->removeAll(tree.get()), tree.get());
-       }, {}},
-      {"itself removes its values as keys", [](Dictionary* d) { d->removeAll(d); },
-       {{3, 1}}},
-      {"itself, with null values among them", [](Dictionary* d) {
+       },
+       {}},
+      {"itself removes its values as keys", [](Dictionary* d) { d->removeAll(d); }, {{3, 1}}},
+      {"itself, with null values among them",
+       [](Dictionary* d) {
          d->atPut(num(9).get(), nullptr);
          d->removeAll(d);
-       }, {{3, 1}, {9, -1}}},
-      {"another dictionary's values", [](Dictionary* d) {
+       },
+       {{3, 1}, {9, -1}}},
+      {"another dictionary's values",
+       [](Dictionary* d) {
          auto other = Ref<Dictionary>::adopt(Dictionary::create());
          fill(other.get(), {{100, 3}, {101, 42}});
          d->removeAll(other.get());
-       }, {{1, 2}, {2, 5}, {4, 4}}},
+       },
+       {{1, 2}, {2, 5}, {4, 4}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -407,10 +413,12 @@ TEST(IdentityDictionary, CopiesKeepTheIdentityKeyCompare) {
 
   using Make = std::function<Ref<Dictionary>()>;
   const std::pair<const char*, Make> makers[] = {
+      // clang-format off
       {"copyFrom", [&] { auto c = idDict(); EXPECT_EQ(c->copyFrom(src.get()), src.get()); return Ref<Dictionary>(c); }},
       {"deepCopyFrom", [&] { auto c = idDict(); EXPECT_EQ(c->deepCopyFrom(src.get()), src.get()); return Ref<Dictionary>(c); }},
       {"copyObject", [&] { return Ref<Dictionary>::adopt(static_cast<Dictionary*>(src->copyObject())); }},
       {"deepCopy", [&] { return Ref<Dictionary>::adopt(static_cast<Dictionary*>(src->deepCopy())); }},
+      // clang-format on
   };
   for (auto& [name, make] : makers) {
     SCOPED_TRACE(name);
@@ -436,10 +444,12 @@ TEST(IdentityDictionary, WalksInKeyAddressOrder) {
   for (int i = 0; i < 8; ++i) keys.push_back(num(i));
   for (int i : {5, 2, 7, 0, 3, 6, 1, 4}) d->atPut(keys[i].get(), keys[i].get());
   std::vector<const IObject*> seen;
-  d->keysDoWith([](IObject* e, void* data) -> IObject* {
-    static_cast<std::vector<const IObject*>*>(data)->push_back(e);
-    return nullptr;
-  }, &seen);
+  d->keysDoWith(
+      [](IObject* e, void* data) -> IObject* {
+        static_cast<std::vector<const IObject*>*>(data)->push_back(e);
+        return nullptr;
+      },
+      &seen);
   ASSERT_EQ(seen.size(), 8u);
   for (size_t i = 1; i < seen.size(); ++i)
     EXPECT_LT(reinterpret_cast<uintptr_t>(seen[i - 1]), reinterpret_cast<uintptr_t>(seen[i]));
@@ -499,20 +509,23 @@ TEST(Dictionary, ATreeElementThatIsNoAssociationCountsAsAbsent) {
 TEST(Dictionary, WithoutATreeEveryOperationAnswersEmpty) {
   using Make = std::function<Ref<Dictionary>()>;
   const std::pair<const char*, Make> makers[] = {
-      {"cleared", [] {
+      {"cleared",
+       [] {
          auto d = dict();
          fill(d.get(), {{1, 10}});
          d->clear(1);
          return d;
        }},
-      {"cleared identity", [] {
+      {"cleared identity",
+       [] {
          Ref<Dictionary> d = idDict();
          d->clear(1);
          return d;
        }},
-      {"by record", [] {
-         return Ref<Dictionary>::adopt(static_cast<Dictionary*>(
-             static_cast<IObject*>(Dictionary::classDictionary.createObject())));
+      {"by record",
+       [] {
+         return Ref<Dictionary>::adopt(
+             static_cast<Dictionary*>(static_cast<IObject*>(Dictionary::classDictionary.createObject())));
        }},
   };
   for (auto& [name, make] : makers) {
@@ -558,9 +571,11 @@ TEST(Dictionary, DataInitPassesCreationFailuresOn) {
     long sizeAfter;
   };
   const Case cases[] = {
+      // clang-format off
       {"plain tree", false, 1, 1},
       {"plain tree of an identity dictionary", true, 1, 1},
       {"identity tree", true, 2, 0},
+      // clang-format on
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -592,8 +607,8 @@ TEST(Dictionary, ClassRecords) {
   EXPECT_STREQ(id->className(), "IdentityDictionary");
   EXPECT_EQ(id->superClass(), &Dictionary::classDictionary);
   EXPECT_EQ(d->superClass(), &AbSet::classAbSet);
-  for (CRuntimeClass* c : {&Dictionary::classDictionary, &AbSet::classAbSet,
-                           &Collection::classCollection, &IObject::classIObject})
+  for (CRuntimeClass* c : {&Dictionary::classDictionary, &AbSet::classAbSet, &Collection::classCollection,
+                           &IObject::classIObject})
     EXPECT_EQ(id->isKindOf(c), 1) << c->className;
   EXPECT_EQ(d->isKindOf(&IdentityDictionary::classIdentityDictionary), 0);
   EXPECT_EQ(id->isKindOf(&Set::classSet), 0);

@@ -59,10 +59,12 @@ TEST(HeldArguments, CopyFromASourceOnlyTheReceiverHolds) {
     return s;
   };
   const std::vector<HeldSource> cases = {
+      // clang-format off
       {"tree in a tree", [] { return Btree::create(); }, tree123, false},
       {"tree in a tree, deep", [] { return Btree::create(); }, tree123, true},
       {"sequence in a sequence", [] { return OrderedCollection::create(16); }, seq123, false},
       {"sequence in a sequence, deep", [] { return OrderedCollection::create(16); }, seq123, true},
+      // clang-format on
   };
   for (const HeldSource& c : cases) {
     SCOPED_TRACE(c.name);
@@ -111,9 +113,11 @@ TEST(HeldArguments, DictionaryRemoveAllOfOneOfItsValues) {
 // A dictionary copied from itself ends empty and still stores and finds.
 TEST(HeldArguments, DictionaryCopiedFromItselfStaysUsable) {
   const std::vector<std::pair<std::string, std::function<void(Dictionary*)>>> copies = {
+      // clang-format off
       {"copyFrom", [](Dictionary* d) { d->copyFrom(d); }},
       {"assignment", [](Dictionary* d) { *d = *d; }},
       {"deepCopyFrom", [](Dictionary* d) { d->deepCopyFrom(d); }},
+      // clang-format on
   };
   for (bool identity : {false, true}) {
     for (const auto& [name, copy] : copies) {

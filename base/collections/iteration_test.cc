@@ -299,9 +299,11 @@ TEST(ForEach, AKeyedWalkWithoutItsWalkerThrowsAndLeavesTheCollectionUsable) {
     std::function<IObject*()> addFourth;
   };
   const Case cases[] = {
+      // clang-format off
       {tree.get(), [&] { return tree->add(pool[3]); }},
       {set.get(), [&] { return set->add(pool[3]); }},
       {dict.get(), [&] { return dict->atPut(pool[3], pool[3]); }},
+      // clang-format on
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.c->className());

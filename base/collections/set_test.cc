@@ -27,10 +27,12 @@ Ref<Set> newSet() { return Ref<Set>::adopt(Set::create()); }
 
 std::vector<const IObject*> elementsOf(const Set* s) {
   std::vector<const IObject*> out;
-  s->eachDo([](IObject* e, void* data) -> IObject* {
-    static_cast<std::vector<const IObject*>*>(data)->push_back(e);
-    return nullptr;
-  }, &out);
+  s->eachDo(
+      [](IObject* e, void* data) -> IObject* {
+        static_cast<std::vector<const IObject*>*>(data)->push_back(e);
+        return nullptr;
+      },
+      &out);
   return out;
 }
 
@@ -235,14 +237,16 @@ TEST(Set, AllocationFailuresInWalksKeepTheSetConsistent) {
   using Op = std::function<void(Set*, std::vector<Ref<Integer>>&)>;
   const std::pair<const char*, Op> ops[] = {
       {"eachDo", [](Set* s, auto&) { elementsOf(s); }},
-      {"removeAll of another collection", [](Set* s, auto& e) {
+      {"removeAll of another collection",
+       [](Set* s, auto& e) {
          auto other = Ref<GrowArray>::adopt(GrowArray::create(2));
          for (size_t i = 0; i < e.size(); i += 2) other->add(e[i].get());
          s->removeAll(other.get());
        }},
       {"removeAll of itself", [](Set* s, auto&) { s->removeAll(s); }},
       {"asArray", [](Set* s, auto&) { Ref<GrowArray>::adopt(s->asArray()); }},
-      {"commaDelimited", [](Set* s, auto&) {
+      {"commaDelimited",
+       [](Set* s, auto&) {
          CString out;
          s->commaDelimited(out);
        }},

@@ -62,11 +62,11 @@ class TestBag : public Collection {
   mutable int walks = 0;  // eachDo calls, to show an operation walks once
   int adds = 0;           // add calls
 
-protected:
+ protected:
   TestBag() = default;
   ~TestBag() override { TestBag::clear(0); }
 
-private:
+ private:
   std::vector<IObject*> items_;
 };
 

@@ -44,11 +44,13 @@ Collection* filled(Collection* c) {
 
 const std::vector<TreeCase>& treeCases() {
   static const std::vector<TreeCase> cases = {
+      // clang-format off
       {"Btree", [] { return filled(Btree::create()); }},
       {"IdentityBtree", [] { return filled(IdentityBtree::create()); }},
       {"Dictionary", [] { return filled(Dictionary::create()); }},
       {"IdentityDictionary", [] { return filled(IdentityDictionary::create()); }},
       {"Set", [] { return filled(Set::create()); }},
+      // clang-format on
   };
   return cases;
 }
@@ -74,10 +76,12 @@ IObject* removeCurrent(Collection* self, IObject* e) {
 
 const std::vector<Change>& treeChanges() {
   static const std::vector<Change> changes = {
+      // clang-format off
       {"add", addNew},
       {"remove", removeCurrent},
       {"removeAll(self)", [](Collection* self, IObject*) { return self->removeAll(self); }},
       {"removeAll(null)", [](Collection* self, IObject*) { return self->removeAll(nullptr); }},
+      // clang-format on
       {"copyFrom(self)",
        [](Collection* self, IObject*) { return const_cast<IObject*>(self->copyFrom(self)); }},
       {"deepCopyFrom(self)",
@@ -193,12 +197,14 @@ const std::vector<SeqChange>& seqChanges() {
        [](OrderedCollection* s, IObject*) {
          if (IObject* r = s->removeLast()) r->delRef();
        }},
+      // clang-format off
       {"add", [](OrderedCollection* s, IObject* e) { s->add(e); }},
       {"addFirst", [](OrderedCollection* s, IObject* e) { s->addFirst(e); }},
       {"addBeforeIndex", [](OrderedCollection* s, IObject* e) { s->addBeforeIndex(e, 1); }},
       {"clear", [](OrderedCollection* s, IObject*) { s->clear(1); }},
       {"copyFrom(self)", [](OrderedCollection* s, IObject*) { s->copyFrom(s); }},
       {"deepCopyFrom(self)", [](OrderedCollection* s, IObject*) { s->deepCopyFrom(s); }},
+      // clang-format on
   };
   return changes;
 }

@@ -663,9 +663,7 @@ Collection* Btree::removeAll(const Collection* c) {
 
 // --- Btree: walks and copies -------------------------------------------------
 
-IObject* Btree::eachDo(DoFunc fn, void* data) const {
-  return eachDo(fn, BTInorder, data);
-}
+IObject* Btree::eachDo(DoFunc fn, void* data) const { return eachDo(fn, BTInorder, data); }
 
 IObject* Btree::eachDo(DoFunc fn, BTWalkOrder order, void* data) const {
   BtreeWalker* w = BtreeWalker::create(fn, order);

@@ -42,10 +42,12 @@ class ReversedAssociation : public Association {
     return -Association::cmp(other);
   }
 };
-CRuntimeClass ReversedAssociation::record = {
-    "ReversedAssociation", sizeof(ReversedAssociation), 0xFFFFu,
-    [](void* p) { ::new (p) ReversedAssociation; }, [] { return &Association::classAssociation; },
-    nullptr};
+CRuntimeClass ReversedAssociation::record = {"ReversedAssociation",
+                                             sizeof(ReversedAssociation),
+                                             0xFFFFu,
+                                             [](void* p) { ::new (p) ReversedAssociation; },
+                                             [] { return &Association::classAssociation; },
+                                             nullptr};
 
 // A key ordered against the order of its value.
 class ReversedInteger : public Integer {
@@ -61,9 +63,12 @@ class ReversedInteger : public Integer {
     return -Integer::cmp(other);
   }
 };
-CRuntimeClass ReversedInteger::record = {
-    "ReversedInteger", sizeof(ReversedInteger), 0xFFFFu,
-    [](void* p) { ::new (p) ReversedInteger; }, [] { return &Integer::classInteger; }, nullptr};
+CRuntimeClass ReversedInteger::record = {"ReversedInteger",
+                                         sizeof(ReversedInteger),
+                                         0xFFFFu,
+                                         [](void* p) { ::new (p) ReversedInteger; },
+                                         [] { return &Integer::classInteger; },
+                                         nullptr};
 
 // A node ordering its tree against the elements' order.
 class ReversedNode : public BtreeNode {
@@ -74,17 +79,18 @@ class ReversedNode : public BtreeNode {
     return -BtreeNode::cmp(other);
   }
 };
-CRuntimeClass ReversedNode::record = {
-    "ReversedNode", sizeof(ReversedNode), 0xFFFFu, [](void* p) { ::new (p) ReversedNode; },
-    [] { return &BtreeNode::classBtreeNode; }, nullptr};
+CRuntimeClass ReversedNode::record = {"ReversedNode",
+                                      sizeof(ReversedNode),
+                                      0xFFFFu,
+                                      [](void* p) { ::new (p) ReversedNode; },
+                                      [] { return &BtreeNode::classBtreeNode; },
+                                      nullptr};
 
 // A tree made of ReversedNodes.
 class ReversedTree : public Btree {
  public:
   static CRuntimeClass record;
-  static ReversedTree* create() {
-    return static_cast<ReversedTree*>(newObject(&record));
-  }
+  static ReversedTree* create() { return static_cast<ReversedTree*>(newObject(&record)); }
 
  protected:
   BtreeNode* createNode(IObject* o) const override {
@@ -94,9 +100,12 @@ class ReversedTree : public Btree {
     return n;
   }
 };
-CRuntimeClass ReversedTree::record = {
-    "ReversedTree", sizeof(ReversedTree), 0xFFFFu, [](void* p) { ::new (p) ReversedTree; },
-    [] { return &Btree::classBtree; }, nullptr};
+CRuntimeClass ReversedTree::record = {"ReversedTree",
+                                      sizeof(ReversedTree),
+                                      0xFFFFu,
+                                      [](void* p) { ::new (p) ReversedTree; },
+                                      [] { return &Btree::classBtree; },
+                                      nullptr};
 
 // A node that counts its comparisons and otherwise compares as BtreeNode.
 class CountingNode : public BtreeNode {
@@ -107,9 +116,12 @@ class CountingNode : public BtreeNode {
     return BtreeNode::cmp(other);
   }
 };
-CRuntimeClass CountingNode::record = {
-    "CountingNode", sizeof(CountingNode), 0xFFFFu, [](void* p) { ::new (p) CountingNode; },
-    [] { return &BtreeNode::classBtreeNode; }, nullptr};
+CRuntimeClass CountingNode::record = {"CountingNode",
+                                      sizeof(CountingNode),
+                                      0xFFFFu,
+                                      [](void* p) { ::new (p) CountingNode; },
+                                      [] { return &BtreeNode::classBtreeNode; },
+                                      nullptr};
 
 // A tree mixing its node classes: plain nodes for even Integers, counting
 // nodes for odd ones.
@@ -127,9 +139,12 @@ class MixedTree : public Btree {
     return n;
   }
 };
-CRuntimeClass MixedTree::record = {
-    "MixedTree", sizeof(MixedTree), 0xFFFFu, [](void* p) { ::new (p) MixedTree; },
-    [] { return &Btree::classBtree; }, nullptr};
+CRuntimeClass MixedTree::record = {"MixedTree",
+                                   sizeof(MixedTree),
+                                   0xFFFFu,
+                                   [](void* p) { ::new (p) MixedTree; },
+                                   [] { return &Btree::classBtree; },
+                                   nullptr};
 
 // A derived association with a class record of its own and no other change.
 class NamedAssociation : public Association {
@@ -184,6 +199,7 @@ class BtreeCompare : public ::testing::Test {
 TEST_F(BtreeCompare, EveryPathGivesTheVirtualNodeComparison) {
   Integer* v = num(100);
   const std::vector<std::pair<std::string, IObject*>> elements = {
+      // clang-format off
       {"Integer 5", num(5)},
       {"Integer 7", num(7)},
       {"Integer minimum", num(INT_MIN)},
@@ -194,18 +210,22 @@ TEST_F(BtreeCompare, EveryPathGivesTheVirtualNodeComparison) {
       {"named Association 5", keep(NamedAssociation::create(num(5), v))},
       {"recordless Integer 5", keep(ReversedInteger::create(5))},
       {"no element", nullptr},
+      // clang-format on
   };
   BtreeNode* emptyNode = keep(BtreeNode::create(num(5)));
   emptyNode->putValue(nullptr);
   std::vector<std::pair<std::string, const IObject*>> keys = {
+      // clang-format off
       {"null", nullptr},
       {"node without element", emptyNode},
       {"node of Integer 5", keep(BtreeNode::create(num(5)))},
       {"node of Association 5", keep(BtreeNode::create(keep(Association::create(num(5), v))))},
       {"identity node of Integer 5", keep(IdentityBtreeNode::create(num(5)))},
+      // clang-format on
   };
   // The keys that may also be added as elements.
   const std::vector<std::pair<std::string, IObject*>> values = {
+      // clang-format off
       {"Integer 5", num(5)},
       {"Integer 3", num(3)},
       {"Integer 9", num(9)},
@@ -217,6 +237,7 @@ TEST_F(BtreeCompare, EveryPathGivesTheVirtualNodeComparison) {
       {"recordless Association 5", keep(ReversedAssociation::create(num(5), v))},
       {"named Association 5", keep(NamedAssociation::create(num(5), v))},
       {"recordless Integer 3", keep(ReversedInteger::create(3))},
+      // clang-format on
   };
   keys.insert(keys.end(), values.begin(), values.end());
   keys.push_back({"nil", NilObject::getNilObject()});
@@ -325,13 +346,9 @@ TEST_F(BtreeCompare, ElementAndKeyOverridesDecideTheOrder) {
   };
   const Row rows[] = {
       {"reversed associations",
-       [](int x, IObject* val) -> IObject* {
-         return ReversedAssociation::create(Integer::create(x), val);
-       }},
+       [](int x, IObject* val) -> IObject* { return ReversedAssociation::create(Integer::create(x), val); }},
       {"association of reversed keys",
-       [](int x, IObject* val) -> IObject* {
-         return Association::create(ReversedInteger::create(x), val);
-       }},
+       [](int x, IObject* val) -> IObject* { return Association::create(ReversedInteger::create(x), val); }},
       {"reversed keys", [](int x, IObject*) -> IObject* { return ReversedInteger::create(x); }},
   };
   for (const Row& r : rows) {

@@ -9,7 +9,8 @@ VEXBASE_IMPLEMENT_CREATABLE_CLASS(IdentityBtree, Btree);
 IdentityBtreeNode::IdentityBtreeNode() = default;
 
 IdentityBtreeNode* IdentityBtreeNode::create(IObject* o) {
-  IdentityBtreeNode* n = static_cast<IdentityBtreeNode*>(newObject(&IdentityBtreeNode::classIdentityBtreeNode));
+  IdentityBtreeNode* n =
+      static_cast<IdentityBtreeNode*>(newObject(&IdentityBtreeNode::classIdentityBtreeNode));
   if (!o) {
     n->delRef();
     return nullptr;
@@ -29,13 +30,13 @@ int IdentityBtreeNode::cmp(const IObject* other) const {
 
 IdentityBtree::IdentityBtree() = default;
 
-IdentityBtree* IdentityBtree::create() { return static_cast<IdentityBtree*>(newObject(&IdentityBtree::classIdentityBtree)); }
+IdentityBtree* IdentityBtree::create() {
+  return static_cast<IdentityBtree*>(newObject(&IdentityBtree::classIdentityBtree));
+}
 
 IdentityBtree& IdentityBtree::operator=(const IdentityBtree& src) {
   copyFrom(&src);
   return *this;
 }
 
-BtreeNode* IdentityBtree::createNode(IObject* o) const {
-  return IdentityBtreeNode::create(o);
-}
+BtreeNode* IdentityBtree::createNode(IObject* o) const { return IdentityBtreeNode::create(o); }

@@ -111,6 +111,7 @@ struct ShapeCase {
 };
 
 const ShapeCase kShapes[] = {
+    // clang-format off
     {"ascending 1..7", {1, 2, 3, 4, 5, 6, 7}, {}, "4(0)[2(0)[1(0),3(0)],6(0)[5(0),7(0)]]"},
     {"insert double rotation left-right", {3, 1, 2}, {}, "2(0)[1(0),3(0)]"},
     {"insert double rotation right-left", {1, 3, 2}, {}, "2(0)[1(0),3(0)]"},
@@ -121,7 +122,9 @@ const ShapeCase kShapes[] = {
     {"insert double rotation, grandchild right-high", {5, 2, 8, 1, 3, 4},
      {}, "3(0)[2(-1)[1(0),-],5(0)[4(0),8(0)]]"},
     {"remove root with two children", {1, 2, 3, 4, 5, 6, 7}, {4},
+     // clang-format on
      "3(0)[2(-1)[1(0),-],6(0)[5(0),7(0)]]"},
+    // clang-format off
     {"remove: single rotation, b1 = 0", {2, 1, 4, 3, 5}, {1}, "4(-1)[2(1)[-,3(0)],5(0)]"},
     {"remove: mirror single rotation, b1 = 0", {4, 5, 2, 1, 3}, {5}, "2(1)[1(0),4(-1)[3(0),-]]"},
     {"remove: single rotation, b1 = +1", {2, 1, 3, 4}, {1}, "3(0)[2(0),4(0)]"},
@@ -131,6 +134,7 @@ const ShapeCase kShapes[] = {
     {"remove leaf, no rebalance", {2, 1, 3}, {3}, "2(-1)[1(0),-]"},
     {"remove node with one child", {2, 1, 3, 4}, {3}, "2(0)[1(0),4(0)]"},
     {"remove predecessor path rebalances", {5, 3, 8, 2, 4, 7, 9, 1, 6}, {5},
+     // clang-format on
      "4(1)[2(0)[1(0),3(0)],8(-1)[7(-1)[6(0),-],9(0)]]"},
     {"remove everything", {1, 2, 3}, {2, 1, 3}, "-"},
 };
@@ -148,8 +152,7 @@ TEST_P(BtreeShapeTest, ComesOutAsWorked) {
 
 std::string caseName(const ::testing::TestParamInfo<ShapeCase>& p) {
   std::string n;
-  for (const char* c = p.param.name; *c; ++c)
-    n += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+  for (const char* c = p.param.name; *c; ++c) n += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
   return n;
 }
 
@@ -509,9 +512,8 @@ TEST_F(BtreeTest, DeepCopyKeepsTheCopiesMadeBeforeAFailure) {
   Btree* target = Btree::create();
   Btree* desc = Btree::create();
   desc->putCmpFunc([](const BtreeNode* n, const IObject* o, void*) {
-    const IObject* x = o && o->isKindOf(&BtreeNode::classBtreeNode)
-                           ? static_cast<const BtreeNode*>(o)->value()
-                           : o;
+    const IObject* x =
+        o && o->isKindOf(&BtreeNode::classBtreeNode) ? static_cast<const BtreeNode*>(o)->value() : o;
     return valueOf(x) - valueOf(n->value());
   });
   desc->copyFrom(tree);
@@ -530,12 +532,13 @@ TEST(BtreeClasses, RecordsNamesAndBases) {
     CRuntimeClass* base;
   };
   const Row rows[] = {
+      // clang-format off
       {&Btree::classBtree, "Btree", &AbSet::classAbSet},
       {&BtreeNode::classBtreeNode, "BtreeNode", &IObject::classIObject},
       {&BtreeWalker::classBtreeWalker, "BtreeWalker", &IObject::classIObject},
       {&IdentityBtree::classIdentityBtree, "IdentityBtree", &Btree::classBtree},
-      {&IdentityBtreeNode::classIdentityBtreeNode, "IdentityBtreeNode",
-       &BtreeNode::classBtreeNode},
+      // clang-format on
+      {&IdentityBtreeNode::classIdentityBtreeNode, "IdentityBtreeNode", &BtreeNode::classBtreeNode},
   };
   for (const Row& r : rows) {
     EXPECT_STREQ(r.record->className, r.name);
@@ -549,8 +552,7 @@ TEST(BtreeClasses, RecordsNamesAndBases) {
 // after the collection protocol's last operation, size.
 struct SlotPeek : Btree {
   static long orderedWalk() {
-    return slotOf(static_cast<IObject* (Btree::*)(DoFunc, BTWalkOrder, void*) const>(
-        &SlotPeek::eachDo));
+    return slotOf(static_cast<IObject* (Btree::*)(DoFunc, BTWalkOrder, void*) const>(&SlotPeek::eachDo));
   }
   static long createNodeSlot() { return slotOf(&SlotPeek::createNode); }
 };
@@ -608,12 +610,14 @@ TEST(BtreeNodes, NodeWithoutElementComparesWithoutCrashing) {
     int expect;
   };
   const Row rows[] = {
+      // clang-format off
       {"empty vs null", empty, nullptr, 0},
       {"empty vs key", empty, five, -1},
       {"empty vs node with element", empty, full, -1},
       {"empty vs node without element", empty, emptyToo, 0},
       {"empty vs identity node", empty, ident, -1},
       {"element vs node without element", full, empty, 1},  // Integer vs a non-Integer
+      // clang-format on
   };
   for (const Row& r : rows) EXPECT_EQ(r.node->cmp(r.other), r.expect) << r.what;
   for (BtreeNode* n : {empty, emptyToo, full, static_cast<BtreeNode*>(ident)}) n->delRef();

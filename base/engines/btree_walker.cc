@@ -15,20 +15,17 @@ BtreeWalker* BtreeWalker::create(DoFunc fn, BTWalkOrder walkOrder) {
   return w;
 }
 
-IObject* BtreeWalker::walk(const Btree* tree, BTWalkOrder walkOrder,
-                           IObject* data) const {
+IObject* BtreeWalker::walk(const Btree* tree, BTWalkOrder walkOrder, IObject* data) const {
   nodesMode = 0;
   return doWalk(tree, walkOrder, data);
 }
 
-IObject* BtreeWalker::walkNodes(const Btree* tree, BTWalkOrder walkOrder,
-                                IObject* data) const {
+IObject* BtreeWalker::walkNodes(const Btree* tree, BTWalkOrder walkOrder, IObject* data) const {
   nodesMode = 1;
   return doWalk(tree, walkOrder, data);
 }
 
-IObject* BtreeWalker::doWalk(const Btree* tree, BTWalkOrder walkOrder,
-                             IObject* data) const {
+IObject* BtreeWalker::doWalk(const Btree* tree, BTWalkOrder walkOrder, IObject* data) const {
   if (!tree) return nullptr;
   const BtreeWalkGuard guard(tree);
   const BtreeNode* root = tree->rootNode();

@@ -58,9 +58,11 @@ struct OrderCase {
 };
 
 const OrderCase kOrders[] = {
+    // clang-format off
     {BTInorder, {1, 2, 3, 4, 5, 6, 7}, {1, 2, 3}},
     {BTPreorder, {4, 2, 1, 3, 6, 5, 7}, {4, 2, 1, 3}},
     {BTPostorder, {1, 3, 2, 5, 7, 6, 4}, {1, 3}},
+    // clang-format on
 };
 
 TEST_F(WalkerTest, OrdersAndStopRule) {
@@ -84,8 +86,7 @@ TEST_F(WalkerTest, OrdersAndStopRule) {
       v = Visit{};
       bool byNode = w == nodes;
       IObject* data = reinterpret_cast<IObject*>(&v);
-      EXPECT_EQ(byNode ? w->walkNodes(tree, c.order, data) : w->walk(tree, c.order, data),
-                nullptr);
+      EXPECT_EQ(byNode ? w->walkNodes(tree, c.order, data) : w->walk(tree, c.order, data), nullptr);
       EXPECT_EQ(v.seen, c.all);
     }
   }

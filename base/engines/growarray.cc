@@ -19,34 +19,29 @@ VEXBASE_IMPLEMENT_CREATABLE_CLASS(GrowArray, IndexedCollection);
 // --- GrowArrayNode -------------------------------------------------------------
 
 GrowArrayNode* GrowArrayNode::create(long n) {
-  if (n < 1)
-    throw badSize;
+  if (n < 1) throw badSize;
   auto* node = static_cast<GrowArrayNode*>(newObject(&classGrowArrayNode));
   return finishCreate(node, [n](GrowArrayNode* b) { return b->initialize(n); });
 }
 
 int GrowArrayNode::initialize(long n) {
-  if (n < 1)
-    throw badSize;
+  if (n < 1) throw badSize;
   const long room = spareFor(n);
   // The buffer's length in size_t, which a long of n and its room always fit.
   constexpr std::size_t most = SIZE_MAX / sizeof(IObject*);
   const std::size_t total = static_cast<std::size_t>(n) + static_cast<std::size_t>(room);
-  if (static_cast<std::size_t>(n) > most || total > most || vexbaseTestAllocFails())
-    throw createFailed;
+  if (static_cast<std::size_t>(n) > most || total > most || vexbaseTestAllocFails()) throw createFailed;
   IObject** fresh = nullptr;
   if (total > sizeof inlineSlots / sizeof *inlineSlots) {
     fresh = new (std::nothrow) IObject*[total]();
-    if (!fresh)
-      throw createFailed;
+    if (!fresh) throw createFailed;
   }
   // A block that already had slots gives up its elements with them.
   IObject* held[inlineCapacity];
   long oldUsed = used;
   IObject** oldBuffer = nullptr;
   IObject** old = takeSlots(held, oldUsed, oldBuffer);
-  if (!fresh)
-    fresh = inlineSlots;  // null: takeSlots emptied them, or they were unused
+  if (!fresh) fresh = inlineSlots;  // null: takeSlots emptied them, or they were unused
   store = slots = fresh;
   spare = room;
   capacity = n;
@@ -63,12 +58,9 @@ IObject** GrowArrayNode::takeSlots(IObject** held, long& count, IObject**& buffe
   if (store == inlineSlots) {
     // The inline slots stay with the block: their elements move to held,
     // so that whatever runs while they are released finds the block empty.
-    if (count > inlineCapacity)
-      count = inlineCapacity;
-    for (long i = 0; i < count; ++i)
-      held[i] = old[i];
-    for (IObject*& slot : inlineSlots)
-      slot = nullptr;
+    if (count > inlineCapacity) count = inlineCapacity;
+    for (long i = 0; i < count; ++i) held[i] = old[i];
+    for (IObject*& slot : inlineSlots) slot = nullptr;
     old = held;
   } else {
     buffer = store;
@@ -80,8 +72,7 @@ IObject** GrowArrayNode::takeSlots(IObject** held, long& count, IObject**& buffe
 
 void GrowArrayNode::releaseSlots(IObject** old, long count, IObject** buffer) {
   for (long i = 0; i < count; ++i)
-    if (old[i])
-      old[i]->delRef();
+    if (old[i]) old[i]->delRef();
   delete[] buffer;
 }
 
@@ -108,8 +99,7 @@ void GrowArrayNode::clear(int state) {
   used = 0;
   next = nullptr;
   prev = nullptr;
-  if (state)
-    IObject::clear(state);
+  if (state) IObject::clear(state);
 }
 
 GrowArrayNode::~GrowArrayNode() { GrowArrayNode::clear(0); }
@@ -117,19 +107,16 @@ GrowArrayNode::~GrowArrayNode() { GrowArrayNode::clear(0); }
 // --- GrowArray: life cycle -------------------------------------------------------
 
 GrowArray* GrowArray::create(long n) {
-  if (n < 1)
-    throw badSize;
+  if (n < 1) throw badSize;
   auto* a = static_cast<GrowArray*>(newObject(&classGrowArray));
   return finishCreate(a, [n](GrowArray* g) { return g->initialize(n); });
 }
 
 int GrowArray::initialize(long n) {
-  if (curBlock)
-    clear(0);
+  if (curBlock) clear(0);
   blockSize = n;
   GrowArrayNode* b = GrowArrayNode::create(n);
-  if (!b)
-    return 0;
+  if (!b) return 0;
   curBlock = firstBlock = lastBlock = b;
   return 1;
 }
@@ -160,8 +147,7 @@ void GrowArray::clear(int state) {
     b->delRef();
     b = following;
   }
-  if (state)
-    IndexedCollection::clear(state);
+  if (state) IndexedCollection::clear(state);
 }
 
 GrowArray::~GrowArray() { GrowArray::clear(0); }
@@ -178,9 +164,7 @@ int GrowArray::isEmpty() const { return count == 0 ? 1 : 0; }
 
 IObject* GrowArray::first() const { return count == 0 ? nullptr : firstBlock->slots[0]; }
 
-IObject* GrowArray::last() const {
-  return count == 0 ? nullptr : lastBlock->slots[lastBlock->used - 1];
-}
+IObject* GrowArray::last() const { return count == 0 ? nullptr : lastBlock->slots[lastBlock->used - 1]; }
 
 IObject* GrowArray::atGet(long i) { return positionAtIndex(i) ? get() : nullptr; }
 
@@ -191,8 +175,7 @@ IObject* GrowArray::getPrev() { return positionAtPrev() ? get() : nullptr; }
 
 // WARNING: performance-critical (sequences_bench add).
 IObject* GrowArray::add(IObject* o) {
-  if (isExactly<GrowArray>() || isExactly<OrderedCollection>())
-    return append(o);
+  if (isExactly<GrowArray>() || isExactly<OrderedCollection>()) return append(o);
   positionAtLast();
   return putNext(o);
 }
@@ -203,31 +186,25 @@ IObject* GrowArray::add(IObject* o) {
 // block is full), and on an empty array into the cursor block.
 IObject* GrowArray::append(IObject* o) {
   GrowArrayNode* b = lastBlock;
-  if (count == 0 || !b)
-    return appendFirst(o);
+  if (count == 0 || !b) return appendFirst(o);
   const long at = b->used;
   // A block that cannot take another slot counts as full too, so a block
   // whose slots were made smaller behind the array's back is never overrun.
-  if (at == blockSize || at >= b->capacity)
-    return appendToNewBlock(o);
-  if (o)
-    o->newRef();
+  if (at == blockSize || at >= b->capacity) return appendToNewBlock(o);
+  if (o) o->newRef();
   IObject* old = b->slots[at];
   b->slots[at] = o;
   b->used = at + 1;
   ++count;
   curBlock = b;
   curIndex = at;
-  if (old)
-    old->delRef();
+  if (old) old->delRef();
   return o;
 }
 
 IObject* GrowArray::appendFirst(IObject* o) {
-  if (!ensureBlock())
-    return nullptr;
-  if (count != 0)
-    return append(o);
+  if (!ensureBlock()) return nullptr;
+  if (count != 0) return append(o);
   ++count;
   ++curBlock->used;
   return put(o);
@@ -247,8 +224,7 @@ IObject* GrowArray::appendToNewBlock(IObject* o) {
 IObject* GrowArray::remove(const IObject*) { return nullptr; }
 
 Collection* GrowArray::removeAll(const Collection* c) {
-  if (c && c != this)
-    return nullptr;
+  if (c && c != this) return nullptr;
   const long n = blockSize;
   clear(1);
   return initialize(n) ? this : nullptr;
@@ -261,11 +237,9 @@ Collection* GrowArray::removeAll(const Collection* c) {
 int GrowArray::atEnd() const { return atLastElement(); }
 
 int GrowArray::positionAtIndex(long i) {
-  if (!checkIndex(i))
-    return 0;
+  if (!checkIndex(i)) return 0;
   reset();
-  for (long steps = i / blockSize; steps > 0; --steps)
-    curBlock = curBlock->next;
+  for (long steps = i / blockSize; steps > 0; --steps) curBlock = curBlock->next;
   curIndex = i % blockSize;
   return 1;
 }
@@ -273,8 +247,7 @@ int GrowArray::positionAtIndex(long i) {
 int GrowArray::positionAtNext() { return atEnd() ? 0 : stepNext(); }
 
 int GrowArray::positionAt(const IObject* o) {
-  if (count == 0)
-    return 0;
+  if (count == 0) return 0;
   GrowArrayNode* const savedBlock = curBlock;
   const long savedIndex = curIndex;
   reset();
@@ -285,8 +258,7 @@ int GrowArray::positionAt(const IObject* o) {
       curIndex = savedIndex;
       return 0;
     }
-    if (e->cmp(o) == 0)
-      return 1;
+    if (e->cmp(o) == 0) return 1;
   }
 }
 
@@ -303,8 +275,7 @@ GrowArrayNode* GrowArray::newNode() const {
 }
 
 IObject* GrowArray::putNext(IObject* o) {
-  if (!ensureBlock())
-    return nullptr;
+  if (!ensureBlock()) return nullptr;
   const int wasAtEnd = atEnd();
   if (!positionAtNext() && count != 0) {
     // On the last element: the next slot is in a new block when this one
@@ -332,8 +303,7 @@ IObject* GrowArray::eachDo(DoFunc fn, void* data) const {
   GrowArray* a = self();
   // The walk steps with the virtual positionAtNext, so a subclass's cursor
   // moves decide the order; the library's own classes step directly.
-  if (isExactly<GrowArray>() || isExactly<OrderedCollection>())
-    return a->walkBlocks(fn, data);
+  if (isExactly<GrowArray>() || isExactly<OrderedCollection>()) return a->walkBlocks(fn, data);
   return a->walkForward(fn, data);
 }
 
@@ -363,8 +333,7 @@ void GrowArray::restoreCursor(GrowArrayNode* b, long i) {
 IObject* GrowArray::walkBlocks(DoFunc fn, void* data) {
   GrowArrayNode* const startBlock = curBlock;
   const long startIndex = curIndex;
-  if (count == 0)
-    return nullptr;
+  if (count == 0) return nullptr;
   const Hold self(this);
   const Hold start(startBlock);
   long left = count;
@@ -373,8 +342,7 @@ IObject* GrowArray::walkBlocks(DoFunc fn, void* data) {
     for (long i = 0; i < b->used && left > 0; ++i, --left) {
       curBlock = b;
       curIndex = i;
-      if (IObject* r = fn(b->slots[i], data))
-        return r;
+      if (IObject* r = fn(b->slots[i], data)) return r;
       if (!linked(b)) {
         left = 0;
         break;
@@ -399,14 +367,11 @@ IObject* GrowArray::walkForward(DoFunc fn, void* data) {
       GrowArrayNode* const atBlock = curBlock;
       const long atIndex = curIndex;
       const Hold block(atBlock);
-      if (IObject* r = fn(get(), data))
-        return r;
-      if (!linked(atBlock) || atIndex >= atBlock->used)
-        break;
+      if (IObject* r = fn(get(), data)) return r;
+      if (!linked(atBlock) || atIndex >= atBlock->used) break;
       curBlock = atBlock;
       curIndex = atIndex;
-      if (!positionAtNext())
-        break;
+      if (!positionAtNext()) break;
     }
   }
   restoreCursor(startBlock, startIndex);
@@ -422,14 +387,11 @@ IObject* GrowArray::reverseDo(DoFunc fn, void* data) const {
   if (a->positionAtLast()) {
     for (long left = count; left > 0; --left) {
       const Hold block(curBlock);
-      if (IObject* r = fn(a->get(), data))
-        return r;
+      if (IObject* r = fn(a->get(), data)) return r;
       // The walk goes on from wherever the callback left the cursor, as
       // long as that is still an element of the array.
-      if (!curBlock || !linked(curBlock) || curIndex >= curBlock->used)
-        break;
-      if (!a->positionAtPrev())
-        break;
+      if (!curBlock || !linked(curBlock) || curIndex >= curBlock->used) break;
+      if (!a->positionAtPrev()) break;
     }
   }
   a->restoreCursor(startBlock, startIndex);
@@ -441,11 +403,9 @@ IObject* GrowArray::reverseDo(DoFunc fn, void* data) const {
 // The source is held for the whole copy: it may be held only by this array.
 const IObject* GrowArray::copyFrom(const IObject* src) {
   const Hold keep(src);
-  if (!IndexedCollection::copyFrom(src))
-    return nullptr;
+  if (!IndexedCollection::copyFrom(src)) return nullptr;
   const auto* from = static_cast<const GrowArray*>(src);
-  if (!initialize(from->blockSize))
-    return nullptr;
+  if (!initialize(from->blockSize)) return nullptr;
   addAll(from);
   return src;
 }
@@ -461,8 +421,7 @@ IObject* addCopyOf(IObject* e, void* data) {
     return nullptr;
   }
   IObject* c = e->copyObject();
-  if (!c)
-    return e;
+  if (!c) return e;
   IObject* added = nullptr;
   try {
     added = into->add(c);
@@ -478,10 +437,8 @@ IObject* addCopyOf(IObject* e, void* data) {
 
 const IObject* GrowArray::deepCopyFrom(const IObject* src) {
   const Hold keep(src);
-  if (!IndexedCollection::deepCopyFrom(src))
-    return nullptr;
+  if (!IndexedCollection::deepCopyFrom(src)) return nullptr;
   const auto* from = static_cast<const GrowArray*>(src);
-  if (!initialize(from->blockSize))
-    return nullptr;
+  if (!initialize(from->blockSize)) return nullptr;
   return from->eachDo(addCopyOf, this) ? nullptr : src;
 }

@@ -29,8 +29,7 @@ namespace {
 
 Ref<GrowArray> arrayOf(long blockSize, const IntegerPool& pool, int n) {
   auto a = Ref<GrowArray>::adopt(GrowArray::create(blockSize));
-  for (int i = 0; i < n; ++i)
-    a->add(pool[static_cast<size_t>(i)]);
+  for (int i = 0; i < n; ++i) a->add(pool[static_cast<size_t>(i)]);
   return a;
 }
 
@@ -40,7 +39,7 @@ class Uncopyable : public IObject {
   static Uncopyable* create() { return static_cast<Uncopyable*>(newObject(&classUncopyable)); }
   const IObject* copyFrom(const IObject*) override { return nullptr; }
 
-protected:
+ protected:
   Uncopyable() = default;
 };
 VEXBASE_IMPLEMENT_CREATABLE_CLASS(Uncopyable, IObject);
@@ -53,8 +52,7 @@ struct Visit {
   static IObject* fn(IObject* e, void* d) {
     auto* v = static_cast<Visit*>(d);
     v->seen.push_back(e);
-    if (v->touch)
-      v->touch->atGet(0);
+    if (v->touch) v->touch->atGet(0);
     return e && e == v->stopAt ? e : nullptr;
   }
 };
@@ -69,7 +67,7 @@ class EveryOther : public GrowArray {
     return a;
   }
 
-protected:
+ protected:
   EveryOther() = default;
   int positionAtNext() override { return GrowArray::positionAtNext() && GrowArray::positionAtNext(); }
 };
@@ -85,7 +83,7 @@ class Counting : public GrowArray {
   }
   mutable std::map<std::string, int> calls;
 
-protected:
+ protected:
   Counting() = default;
   int atEnd() const override { return ++calls["atEnd"], GrowArray::atEnd(); }
   int positionAtNext() override { return ++calls["positionAtNext"], GrowArray::positionAtNext(); }
@@ -106,9 +104,11 @@ TEST(GrowArrayNode, InsertAndRemoveAtRespectBounds) {
     int result;
     const char* after;
   } cases[] = {
+      // clang-format off
       {"insert", -1, 0, "0 1 2"}, {"insert", 4, 0, "0 1 2"},  {"insert", 3, 1, "0 1 2 -"},
       {"insert", 0, 1, "- 0 1 2"}, {"insert", 1, 1, "0 - 1 2"}, {"remove", -1, 0, "0 1 2"},
       {"remove", 3, 0, "0 1 2"},   {"remove", 0, 1, "1 2"},     {"remove", 2, 1, "0 1"},
+      // clang-format on
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.op) + " " + std::to_string(c.i));
@@ -121,16 +121,13 @@ TEST(GrowArrayNode, InsertAndRemoveAtRespectBounds) {
     EXPECT_EQ(std::string(c.op) == "insert" ? b->insertAt(c.i) : b->removeAt(c.i), c.result);
     std::string text;
     for (long k = 0; k < b->used; ++k) {
-      if (k)
-        text += ' ';
+      if (k) text += ' ';
       text += P::name(b->slots[k]);
     }
     EXPECT_EQ(text, c.after);
-    for (long k = b->used; k < b->capacity; ++k)
-      EXPECT_EQ(b->slots[k], nullptr);
+    for (long k = b->used; k < b->capacity; ++k) EXPECT_EQ(b->slots[k], nullptr);
     b->delRef();
-    for (Integer* e : pool.items)
-      EXPECT_EQ(refCountOf(e), 1) << "the block kept or lost a reference";
+    for (Integer* e : pool.items) EXPECT_EQ(refCountOf(e), 1) << "the block kept or lost a reference";
   }
 }
 
@@ -238,8 +235,7 @@ TEST(GrowArray, TenAddsFillThreeBlocksOfFour) {
     EXPECT_EQ(P::cursorPosition(a.get()), 5) << "a refused index moved the cursor";
   }
   EXPECT_EQ(refCountOf(pool[10]), 1);
-  for (int i = 0; i < 10; ++i)
-    EXPECT_EQ(refCountOf(pool[static_cast<size_t>(i)]), 2);
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(refCountOf(pool[static_cast<size_t>(i)]), 2);
 }
 
 TEST(GrowArray, AtPutMovesOneReference) {
@@ -285,14 +281,12 @@ TEST(GrowArray, CursorStepsAcrossBlocks) {
   Ref<GrowArray> a = arrayOf(2, pool, 5);
   a->reset();
   std::vector<IObject*> forward;
-  while (IObject* e = P::getNext(a.get()))
-    forward.push_back(e);
+  while (IObject* e = P::getNext(a.get())) forward.push_back(e);
   EXPECT_EQ(forward, P::elements(a.get()));
   EXPECT_EQ(P::atEnd(a.get()), 1);
   EXPECT_EQ(P::positionAtNext(a.get()), 0);
   std::vector<IObject*> backward{P::get(a.get())};
-  while (IObject* e = P::getPrev(a.get()))
-    backward.push_back(e);
+  while (IObject* e = P::getPrev(a.get())) backward.push_back(e);
   EXPECT_EQ(backward, (std::vector<IObject*>{pool[4], pool[3], pool[2], pool[1], pool[0]}));
   EXPECT_EQ(P::cursorPosition(a.get()), 0);
   a->reset();
@@ -396,8 +390,7 @@ TEST(GrowArray, EachDoSurvivesCallbacksThatIndexButReverseDoDoesNot) {
 TEST(GrowArray, EachDoStepsWithTheVirtualCursorMove) {
   IntegerPool pool(7);
   auto a = Ref<EveryOther>::adopt(EveryOther::create(3));
-  for (Integer* e : pool.items)
-    a->add(e);
+  for (Integer* e : pool.items) a->add(e);
   a->atGet(5);
   Visit v;
   EXPECT_EQ(a->eachDo(Visit::fn, &v), nullptr);
@@ -416,8 +409,7 @@ TEST(GrowArray, AddOnASubclassUsesItsCursorMoves) {
   for (long size : {0L, 1L, 2L}) {  // empty, room in the block, full block
     SCOPED_TRACE(size);
     auto a = Ref<Counting>::adopt(Counting::create(2));
-    for (long i = 0; i < size; ++i)
-      a->add(pool[0]);
+    for (long i = 0; i < size; ++i) a->add(pool[0]);
     a->calls.clear();
     EXPECT_EQ(a->add(pool[1]), pool[1]);
     EXPECT_GT(a->calls["atEnd"], 0);
@@ -487,8 +479,7 @@ TEST(GrowArray, InitializeStartsOverWithTheNewBlockSize) {
   EXPECT_EQ(P::layout(a.get()), "[]");
   EXPECT_EQ(P::blockSize(a.get()), 3);
   EXPECT_EQ(P::check(a.get(), true), "");
-  for (Integer* e : pool.items)
-    EXPECT_EQ(refCountOf(e), 1);
+  for (Integer* e : pool.items) EXPECT_EQ(refCountOf(e), 1);
 
   // A size below 1 empties the array, then fails in the block's creation; the
   // array stays empty and safe until it is given a valid size again.
@@ -514,15 +505,13 @@ TEST(GrowArray, InitializeStartsOverWithTheNewBlockSize) {
 TEST(GrowArray, CopyFromSharesElementsAndAdoptsTheBlockSize) {
   IntegerPool pool(5);
   Ref<OrderedCollection> oc = Ref<OrderedCollection>::adopt(OrderedCollection::create(3));
-  for (int i = 0; i < 5; ++i)
-    oc->add(pool[static_cast<size_t>(i)]);
+  for (int i = 0; i < 5; ++i) oc->add(pool[static_cast<size_t>(i)]);
   Ref<GrowArray> a = arrayOf(2, pool, 1);
   EXPECT_EQ(a->copyFrom(oc.get()), oc.get());
   EXPECT_EQ(P::blockSize(a.get()), 3);
   EXPECT_EQ(P::layout(a.get()), "[0 1 2] [3 4]");
   EXPECT_EQ(P::check(a.get(), true), "");
-  for (Integer* e : pool.items)
-    EXPECT_EQ(refCountOf(e), 3);
+  for (Integer* e : pool.items) EXPECT_EQ(refCountOf(e), 3);
 
   Ref<GrowArray> b = arrayOf(4, pool, 2);
   *b = *a;
@@ -592,8 +581,7 @@ TEST(GrowArray, BehavesLikeAVectorUnderRandomOperations) {
     SCOPED_TRACE("block size " + std::to_string(bs) + (derived ? ", subclass" : ""));
     std::mt19937 rng(static_cast<unsigned>(1000 + bs));
     IntegerPool pool(12);
-    Ref<GrowArray> a =
-        Ref<GrowArray>::adopt(derived ? Counting::create(bs) : GrowArray::create(bs));
+    Ref<GrowArray> a = Ref<GrowArray>::adopt(derived ? Counting::create(bs) : GrowArray::create(bs));
     std::vector<IObject*> model;
     auto pick = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(rng); };
     for (int step = 0; step < 600; ++step) {
@@ -610,8 +598,7 @@ TEST(GrowArray, BehavesLikeAVectorUnderRandomOperations) {
           break;
         case 2:
           EXPECT_EQ(a->atPut(i, o), inRange ? o : nullptr);
-          if (inRange)
-            model[static_cast<size_t>(i)] = o;
+          if (inRange) model[static_cast<size_t>(i)] = o;
           break;
         case 3:
           EXPECT_EQ(a->atGet(i), inRange ? model[static_cast<size_t>(i)] : nullptr);
@@ -727,6 +714,5 @@ TEST(GrowArrayAllocation, OperationsThatGrowFailWithoutDamage) {
       EXPECT_EQ(P::check(a.get(), true), "");
     });
   }
-  for (Integer* e : pool.items)
-    EXPECT_EQ(refCountOf(e), 1);
+  for (Integer* e : pool.items) EXPECT_EQ(refCountOf(e), 1);
 }

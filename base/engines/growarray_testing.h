@@ -40,7 +40,7 @@ struct OrderedPeek : OrderedCollection {
 class GrowArrayProbe {
   using Peek = GrowArrayPeek;
 
-public:
+ public:
   static GrowArrayNode* firstBlock(const GrowArray* a) { return (a->*Peek::firstBlockOf()); }
   static GrowArrayNode* lastBlock(const GrowArray* a) { return (a->*Peek::lastBlockOf()); }
   static GrowArrayNode* curBlock(const GrowArray* a) { return (a->*Peek::curBlockOf()); }
@@ -73,8 +73,7 @@ public:
   /// All elements in order, read from the blocks (no cursor moves).
   static std::vector<IObject*> elements(const GrowArray* a) {
     std::vector<IObject*> out;
-    for (auto& b : blocks(a))
-      out.insert(out.end(), b.begin(), b.end());
+    for (auto& b : blocks(a)) out.insert(out.end(), b.begin(), b.end());
     return out;
   }
 
@@ -83,12 +82,10 @@ public:
   static std::string layout(const GrowArray* a) {
     std::string out;
     for (auto& b : blocks(a)) {
-      if (!out.empty())
-        out += ' ';
+      if (!out.empty()) out += ' ';
       out += '[';
       for (size_t i = 0; i < b.size(); ++i) {
-        if (i)
-          out += ' ';
+        if (i) out += ' ';
         out += name(b[i]);
       }
       out += ']';
@@ -97,8 +94,7 @@ public:
   }
 
   static std::string name(const IObject* e) {
-    if (!e)
-      return "-";
+    if (!e) return "-";
     CString s;
     e->printString(s);
     return s.str();
@@ -107,12 +103,10 @@ public:
   /// The element index the cursor names; -1 when reset, -2 when the cursor
   /// block is not in the chain.
   static long cursorPosition(const GrowArray* a) {
-    if ((a->*Peek::curIndexOf()) == -1 && (a->*Peek::curBlockOf()) == (a->*Peek::firstBlockOf()))
-      return -1;
+    if ((a->*Peek::curIndexOf()) == -1 && (a->*Peek::curBlockOf()) == (a->*Peek::firstBlockOf())) return -1;
     long before = 0;
     for (GrowArrayNode* b = (a->*Peek::firstBlockOf()); b; b = b->next) {
-      if (b == (a->*Peek::curBlockOf()))
-        return before + (a->*Peek::curIndexOf());
+      if (b == (a->*Peek::curBlockOf())) return before + (a->*Peek::curIndexOf());
       before += b->used;
     }
     return -2;
@@ -124,41 +118,37 @@ public:
   /// the state left by a direct clear (no block, no element).
   static std::string check(const GrowArray* a, bool packed, bool blockless = false) {
     if (!(a->*Peek::firstBlockOf())) {
-      if (blockless && !(a->*Peek::lastBlockOf()) && !(a->*Peek::curBlockOf()) && (a->*Peek::countOf()) == 0 && (a->*Peek::curIndexOf()) == -1)
+      if (blockless && !(a->*Peek::lastBlockOf()) && !(a->*Peek::curBlockOf()) &&
+          (a->*Peek::countOf()) == 0 && (a->*Peek::curIndexOf()) == -1)
         return {};
       return "no block";
     }
-    if ((a->*Peek::firstBlockOf())->prev)
-      return "first block has a previous block";
+    if ((a->*Peek::firstBlockOf())->prev) return "first block has a previous block";
     long total = 0;
     long n = 0;
     bool cursorSeen = false;
     for (GrowArrayNode* b = (a->*Peek::firstBlockOf()); b; b = b->next, ++n) {
       if (b->capacity != (a->*Peek::blockSizeOf()))
         return "block " + std::to_string(n) + " has capacity " + std::to_string(b->capacity);
-      if (b->used < 0 || b->used > b->capacity)
-        return "block " + std::to_string(n) + " used out of range";
+      if (b->used < 0 || b->used > b->capacity) return "block " + std::to_string(n) + " used out of range";
       for (long i = b->used; i < b->capacity; ++i)
-        if (b->slots[i])
-          return "block " + std::to_string(n) + " keeps an element past used";
-      if (b->next && b->next->prev != b)
-        return "broken back link after block " + std::to_string(n);
-      if (!b->next && b != (a->*Peek::lastBlockOf()))
-        return "chain does not end at lastBlock";
-      if (packed && b->next && b->used != b->capacity)
-        return "block " + std::to_string(n) + " is not full";
-      if (!packed && b->used == 0 && ((a->*Peek::countOf()) != 0 || b != (a->*Peek::firstBlockOf()) || b->next))
+        if (b->slots[i]) return "block " + std::to_string(n) + " keeps an element past used";
+      if (b->next && b->next->prev != b) return "broken back link after block " + std::to_string(n);
+      if (!b->next && b != (a->*Peek::lastBlockOf())) return "chain does not end at lastBlock";
+      if (packed && b->next && b->used != b->capacity) return "block " + std::to_string(n) + " is not full";
+      if (!packed && b->used == 0 &&
+          ((a->*Peek::countOf()) != 0 || b != (a->*Peek::firstBlockOf()) || b->next))
         return "empty block " + std::to_string(n);
-      if (b == (a->*Peek::curBlockOf()))
-        cursorSeen = true;
+      if (b == (a->*Peek::curBlockOf())) cursorSeen = true;
       total += b->used;
     }
     if (total != (a->*Peek::countOf()))
       return "count " + std::to_string((a->*Peek::countOf())) + " but blocks hold " + std::to_string(total);
-    if (!cursorSeen)
-      return "cursor block outside the chain";
-    const bool reset = (a->*Peek::curIndexOf()) == -1 && (a->*Peek::curBlockOf()) == (a->*Peek::firstBlockOf());
-    if (!reset && ((a->*Peek::curIndexOf()) < 0 || (a->*Peek::curIndexOf()) >= (a->*Peek::curBlockOf())->used))
+    if (!cursorSeen) return "cursor block outside the chain";
+    const bool reset =
+        (a->*Peek::curIndexOf()) == -1 && (a->*Peek::curBlockOf()) == (a->*Peek::firstBlockOf());
+    if (!reset &&
+        ((a->*Peek::curIndexOf()) < 0 || (a->*Peek::curIndexOf()) >= (a->*Peek::curBlockOf())->used))
       return "cursor index " + std::to_string((a->*Peek::curIndexOf())) + " names no element";
     return {};
   }
@@ -169,12 +159,10 @@ namespace vexbase::testing {
 /// Integers 0 .. n-1, each owned by the pool (count 1), released with it.
 struct IntegerPool {
   explicit IntegerPool(int n) {
-    for (int i = 0; i < n; ++i)
-      items.push_back(Integer::create(i));
+    for (int i = 0; i < n; ++i) items.push_back(Integer::create(i));
   }
   ~IntegerPool() {
-    for (IObject* e : items)
-      e->delRef();
+    for (IObject* e : items) e->delRef();
   }
   IntegerPool(const IntegerPool&) = delete;
   IntegerPool& operator=(const IntegerPool&) = delete;
@@ -186,7 +174,7 @@ struct IntegerPool {
 /// One step of an allocation-failure sweep: the nth counted allocation
 /// fails (once, or from then on when sticky).
 class FailurePoint {
-public:
+ public:
   FailurePoint(unsigned long nth, bool sticky) : nth_(nth), sticky_(sticky) {}
 
   enum Outcome { completed, threwCreateFailed, threwOther };
@@ -212,7 +200,7 @@ public:
   unsigned long nth() const { return nth_; }
   bool sticky() const { return sticky_; }
 
-private:
+ private:
   unsigned long nth_;
   bool sticky_;
   bool reached_ = false;
@@ -227,8 +215,7 @@ void forEachAllocationFailure(Run run) {
     for (unsigned long n = 1; n < 10000; ++n) {
       FailurePoint point(n, sticky);
       run(point);
-      if (!point.reached())
-        break;
+      if (!point.reached()) break;
     }
   }
 }

@@ -9,15 +9,12 @@ long IndexedCollection::indexOf(const IObject* o) const {
   auto* self = const_cast<IndexedCollection*>(this);
   for (long i = size() - 1; i >= 0; --i) {
     const IObject* e = self->atGet(i);
-    if (e && e->cmp(o) == 0)
-      return i;
+    if (e && e->cmp(o) == 0) return i;
   }
   return -1;
 }
 
-IObject* IndexedCollection::reverseDoWith(DoFunc fn, void* data) const {
-  return reverseDo(fn, data);
-}
+IObject* IndexedCollection::reverseDoWith(DoFunc fn, void* data) const { return reverseDo(fn, data); }
 
 IndexedCollection* IndexedCollection::reversed() const { return nullptr; }
 

@@ -15,11 +15,10 @@ namespace {
 
 // The smallest fixed-size collection: three slots, none of add and remove.
 class Triple : public FixedSizeCollection {
-public:
+ public:
   IObject* eachDo(DoFunc fn, void* data) const override {
     for (IObject* e : items)
-      if (IObject* r = fn(e, data))
-        return r;
+      if (IObject* r = fn(e, data)) return r;
     return nullptr;
   }
   Collection* removeAll(const Collection*) override { return nullptr; }
@@ -31,8 +30,7 @@ public:
   IObject* last() const override { return items[2]; }
   IObject* reverseDo(DoFunc fn, void* data) const override {
     for (int i = 2; i >= 0; --i)
-      if (IObject* r = fn(items[i], data))
-        return r;
+      if (IObject* r = fn(items[i], data)) return r;
     return nullptr;
   }
   IObject* items[3] = {nullptr, nullptr, nullptr};
@@ -100,7 +98,9 @@ TEST(FixedSizeCollection, RefusesGrowthAndShrinkage) {
 
 // Only classes that can be created by class declare a construct function.
 template <class T>
-concept DeclaresConstruct = requires { &T::Construct; };
+concept DeclaresConstruct = requires {
+  &T::Construct;
+};
 static_assert(!DeclaresConstruct<IndexedCollection> && !DeclaresConstruct<FixedSizeCollection>);
 static_assert(DeclaresConstruct<GrowArray> && DeclaresConstruct<GrowArrayNode> &&
               DeclaresConstruct<OrderedCollection>);
@@ -115,9 +115,11 @@ TEST(IndexedCollection, ClassRecordsOfTheSequenceClasses) {
       {&IndexedCollection::classIndexedCollection, "IndexedCollection", &Collection::classCollection, false},
       {&FixedSizeCollection::classFixedSizeCollection, "FixedSizeCollection",
        &IndexedCollection::classIndexedCollection, false},
+      // clang-format off
       {&GrowArray::classGrowArray, "GrowArray", &IndexedCollection::classIndexedCollection, true},
       {&GrowArrayNode::classGrowArrayNode, "GrowArrayNode", &IObject::classIObject, true},
       {&OrderedCollection::classOrderedCollection, "OrderedCollection", &GrowArray::classGrowArray, true},
+      // clang-format on
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -89,7 +89,8 @@ class Run {
         break;
       case 8:
         removed(oc_->removeIndex(i), inRange && model_[static_cast<size_t>(i)] ? i : -1);
-        if (inRange && !model_[static_cast<size_t>(i)]) cursorAt(i);  // a null is not removed, but is positioned on
+        if (inRange && !model_[static_cast<size_t>(i)])
+          cursorAt(i);  // a null is not removed, but is positioned on
         break;
       case 9:
         removed(oc_->remove(x), find(x));

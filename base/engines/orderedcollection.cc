@@ -23,29 +23,25 @@ OrderedCollection& OrderedCollection::operator=(const OrderedCollection& other) 
 
 const IObject* OrderedCollection::copyFrom(const IObject* src) {
   const IObject* r = GrowArray::copyFrom(src);
-  if (r)
-    firstIndex = 0;
+  if (r) firstIndex = 0;
   return r;
 }
 
 const IObject* OrderedCollection::deepCopyFrom(const IObject* src) {
   const IObject* r = GrowArray::deepCopyFrom(src);
-  if (r)
-    firstIndex = 0;
+  if (r) firstIndex = 0;
   return r;
 }
 
 // --- cursor moves over partly filled blocks ------------------------------------------
 
 int OrderedCollection::atEnd() const {
-  if (count == 0)
-    return 1;
+  if (count == 0) return 1;
   return curBlock == lastBlock && curIndex == curBlock->used - 1 ? 1 : 0;
 }
 
 int OrderedCollection::positionAtIndex(long i) {
-  if (!checkIndex(i))
-    return 0;
+  if (!checkIndex(i)) return 0;
   reset();
   while (curBlock->used - 1 < i) {
     i -= curBlock->used;
@@ -57,10 +53,8 @@ int OrderedCollection::positionAtIndex(long i) {
 
 int OrderedCollection::positionAtPrev() {
   GrowArrayNode* const from = curBlock;
-  if (!GrowArray::positionAtPrev())
-    return 0;
-  if (curBlock != from)
-    curIndex = curBlock->used - 1;
+  if (!GrowArray::positionAtPrev()) return 0;
+  if (curBlock != from) curIndex = curBlock->used - 1;
   return 1;
 }
 
@@ -81,8 +75,7 @@ GrowArrayNode* OrderedCollection::insertNode() {
 
 GrowArrayNode* OrderedCollection::removeNode() {
   GrowArrayNode* gone = curBlock;
-  if (gone == firstBlock && gone == lastBlock)
-    return gone;  // the only block stays, even when empty
+  if (gone == firstBlock && gone == lastBlock) return gone;  // the only block stays, even when empty
   if (gone == firstBlock) {
     firstBlock = gone->next;
     firstBlock->prev = nullptr;
@@ -110,8 +103,7 @@ IObject* OrderedCollection::take() {
 void OrderedCollection::removeCurrentObject() {
   curBlock->removeAt(curIndex);
   --count;
-  if (count > 0 && curBlock->used == 0)
-    removeNode();
+  if (count > 0 && curBlock->used == 0) removeNode();
 }
 
 // --- insertion -----------------------------------------------------------------------------
@@ -172,15 +164,13 @@ IObject* OrderedCollection::addBeforeCurrent(IObject* o) {
     // The block is full: one element leaves it for the end of the previous
     // block, or of a new one linked in front of it.
     GrowArrayNode* p = b->prev;
-    if (!p || p->used >= p->capacity)
-      p = insertNode();
+    if (!p || p->used >= p->capacity) p = insertNode();
     if (c == 0) {
       target = p;
       slot = p->used;
     } else {
       p->slots[p->used] = b->slots[0];
-      for (long k = 0; k + 1 < c; ++k)
-        b->slots[k] = b->slots[k + 1];
+      for (long k = 0; k + 1 < c; ++k) b->slots[k] = b->slots[k + 1];
       b->slots[c - 1] = nullptr;
       slot = c - 1;
     }
@@ -210,10 +200,8 @@ inline IObject* OrderedCollection::insertFront(IObject* o) {
 }
 
 IObject* OrderedCollection::putPrev(IObject* o) {
-  if (positionAtPrev())
-    return put(o);
-  if (count == 0)
-    return add(o);
+  if (positionAtPrev()) return put(o);
+  if (count == 0) return add(o);
   // On the first element or from the reset position: a front insertion.
   return insertFront(o);
 }
@@ -225,8 +213,7 @@ IObject* OrderedCollection::addFirst(IObject* o) {
   if (isExactly<OrderedCollection>() && count != 0) {
     GrowArrayNode* const b = firstBlock;
     if (b->slots > b->store && b->used < b->capacity) {
-      if (o)
-        o->newRef();
+      if (o) o->newRef();
       *--b->slots = o;  // slots outside the window are null
       ++b->used;
       ++count;
@@ -248,8 +235,7 @@ IObject* OrderedCollection::addFirst(IObject* o) {
   // putPrev from the first element, with the library's own moves: there is
   // no previous element, so o is inserted in front of it, into the first
   // block when it has room and otherwise into a new first block.
-  if (count == 0)
-    return append(o);
+  if (count == 0) return append(o);
   curBlock = firstBlock;
   curIndex = 0;
   return insertFront(o);
@@ -294,8 +280,7 @@ IObject* OrderedCollection::before(const IObject* x) const {
 // --- removal -----------------------------------------------------------------------------------
 
 IObject* OrderedCollection::remove(const IObject* x) {
-  if (!positionAt(x))
-    return nullptr;
+  if (!positionAt(x)) return nullptr;
   IObject* e = take();
   removeAndFollow(atEnd() != 0);
   return e;
@@ -321,10 +306,8 @@ void OrderedCollection::removeAndFollow(bool wasLast) {
 }
 
 IObject* OrderedCollection::removeIndex(long i) {
-  if (!positionAtIndex(i))
-    return nullptr;
-  if (!get())
-    return nullptr;
+  if (!positionAtIndex(i)) return nullptr;
+  if (!get()) return nullptr;
   IObject* e = take();
   const bool wasLast = atEnd() != 0;
   removeCurrentObject();
@@ -356,18 +339,15 @@ IObject* OrderedCollection::removeFirst() {
 
 // Out of line, so that removeFirst itself stays small.
 [[gnu::noinline]] IObject* OrderedCollection::removeFirstSlow() {
-  if (!isExactly<OrderedCollection>())
-    return removeIndex(0);
+  if (!isExactly<OrderedCollection>()) return removeIndex(0);
   // removeIndex(0) with the library's own moves: the cursor ends on the new
   // first element, or reset when the collection is now empty.
-  if (count == 0)
-    return nullptr;
+  if (count == 0) return nullptr;
   GrowArrayNode* const b = firstBlock;
   curBlock = b;
   curIndex = 0;
   IObject* const e = b->slots[0];
-  if (!e)
-    return nullptr;
+  if (!e) return nullptr;
   // The slot is emptied first, so the collection's reference passes to the
   // caller and removeAt drops nothing.
   b->slots[0] = nullptr;
@@ -382,10 +362,8 @@ IObject* OrderedCollection::removeFirst() {
 }
 
 IObject* OrderedCollection::removeLast() {
-  if (!positionAtLast())
-    return nullptr;
-  if (!get())
-    return nullptr;
+  if (!positionAtLast()) return nullptr;
+  if (!get()) return nullptr;
   IObject* e = take();
   removeCurrentObject();
   reset();
@@ -396,8 +374,7 @@ IObject* OrderedCollection::removeLast() {
 namespace {
 
 IObject* removeEachFrom(IObject* e, void* data) {
-  if (IObject* gone = static_cast<OrderedCollection*>(data)->remove(e))
-    gone->delRef();
+  if (IObject* gone = static_cast<OrderedCollection*>(data)->remove(e)) gone->delRef();
   return nullptr;
 }
 
@@ -409,16 +386,14 @@ Collection* OrderedCollection::removeAll(const Collection* c) {
     c->eachDo(removeEachFrom, this);
     return const_cast<Collection*>(c);
   }
-  while (IObject* e = removeFirst())
-    e->delRef();
+  while (IObject* e = removeFirst()) e->delRef();
   return this;
 }
 
 // --- copies of a range -------------------------------------------------------------------------
 
 OrderedCollection* OrderedCollection::copyFromTo(long from, long to) const {
-  if (to < from || !checkIndex(from) || !checkIndex(to))
-    return nullptr;
+  if (to < from || !checkIndex(from) || !checkIndex(to)) return nullptr;
   OrderedCollection* oc = self();
   GrowArrayNode* const savedBlock = curBlock;
   const long savedIndex = curIndex;

@@ -31,8 +31,7 @@ using OC = OrderedCollection;
 
 Ref<OC> collectionOf(long blockSize, const IntegerPool& pool, int from, int to) {
   auto oc = Ref<OC>::adopt(OC::create(blockSize));
-  for (int i = from; i <= to; ++i)
-    oc->addLast(pool[static_cast<size_t>(i)]);
+  for (int i = from; i <= to; ++i) oc->addLast(pool[static_cast<size_t>(i)]);
   return oc;
 }
 
@@ -57,7 +56,7 @@ class PlainDerived : public OrderedCollection {
     return c;
   }
 
-protected:
+ protected:
   PlainDerived() = default;
 };
 VEXBASE_IMPLEMENT_CREATABLE_CLASS(PlainDerived, OrderedCollection);
@@ -71,26 +70,18 @@ class Counting : public OrderedCollection {
     return c;
   }
   IObject* add(IObject* o) override { return ++calls["add"], OrderedCollection::add(o); }
-  int checkIndex(long i) const override {
-    return ++calls["checkIndex"], OrderedCollection::checkIndex(i);
-  }
+  int checkIndex(long i) const override { return ++calls["checkIndex"], OrderedCollection::checkIndex(i); }
   mutable std::map<std::string, int> calls;
 
-protected:
+ protected:
   Counting() = default;
   int atEnd() const override { return ++calls["atEnd"], OrderedCollection::atEnd(); }
   int positionAtIndex(long i) override {
     return ++calls["positionAtIndex"], OrderedCollection::positionAtIndex(i);
   }
-  int positionAtNext() override {
-    return ++calls["positionAtNext"], OrderedCollection::positionAtNext();
-  }
-  int positionAtPrev() override {
-    return ++calls["positionAtPrev"], OrderedCollection::positionAtPrev();
-  }
-  IObject* putPrev(IObject* o) override {
-    return ++calls["putPrev"], OrderedCollection::putPrev(o);
-  }
+  int positionAtNext() override { return ++calls["positionAtNext"], OrderedCollection::positionAtNext(); }
+  int positionAtPrev() override { return ++calls["positionAtPrev"], OrderedCollection::positionAtPrev(); }
+  IObject* putPrev(IObject* o) override { return ++calls["putPrev"], OrderedCollection::putPrev(o); }
 };
 VEXBASE_IMPLEMENT_CREATABLE_CLASS(Counting, OrderedCollection);
 
@@ -112,10 +103,12 @@ TEST(OrderedCollection, WorkedExampleBlockByBlock) {
     IObject* result;
     const char* layout;
   } steps[] = {
+      // clang-format off
       {[&] { return oc->addAfterIndex(p, 1); }, p, "[1 2 20 3] [4] [5 6 7 8]"},
       {[&] { return oc->addAfterIndex(q, 3); }, q, "[1 2 20 3] [21 4] [5 6 7 8]"},
       {[&] { return oc->addBeforeIndex(r, 0); }, r, "[22] [1 2 20 3] [21 4] [5 6 7 8]"},
       {[&] { return oc->addFirst(s); }, s, "[23 22] [1 2 20 3] [21 4] [5 6 7 8]"},
+      // clang-format on
   };
   for (Step& st : steps) {
     EXPECT_EQ(st.op(), st.result);
@@ -141,12 +134,14 @@ TEST(OrderedCollection, InsertionNextToFullBlocks) {
     const char* layout;
   } cases[] = {
       // After the last slot of a full block with room in the next block.
-      {"after last, next has room", [&](OC* oc) {
+      {"after last, next has room",
+       [&](OC* oc) {
          dropIndex(oc, 4);
          return oc->addAfterIndex(pool[20], 3);
        },
        "[1 2 3 4] [20 6 7 8]"},
-      {"after the middle, next has room", [&](OC* oc) {
+      {"after the middle, next has room",
+       [&](OC* oc) {
          dropIndex(oc, 4);
          return oc->addAfterIndex(pool[20], 1);
        },
@@ -159,22 +154,26 @@ TEST(OrderedCollection, InsertionNextToFullBlocks) {
        "[1 2 3 4] [5 6 7 8] [20]"},
       {"after the middle of the last block", [&](OC* oc) { return oc->addAfterIndex(pool[20], 5); },
        "[1 2 3 4] [5 6 20 7] [8]"},
-      {"before the first of a block after a block with room", [&](OC* oc) {
+      {"before the first of a block after a block with room",
+       [&](OC* oc) {
          dropIndex(oc, 0);
          return oc->addBeforeIndex(pool[20], 3);
        },
        "[2 3 4 20] [5 6 7 8]"},
-      {"before the middle with room before", [&](OC* oc) {
+      {"before the middle with room before",
+       [&](OC* oc) {
          dropIndex(oc, 0);
          return oc->addBeforeIndex(pool[20], 5);
        },
        "[2 3 4 5] [6 20 7 8]"},
-      {"into a block with room", [&](OC* oc) {
+      {"into a block with room",
+       [&](OC* oc) {
          dropIndex(oc, 6);
          return oc->addBeforeIndex(pool[20], 4);
        },
        "[1 2 3 4] [20 5 6 8]"},
-      {"after the last element of a partly filled block", [&](OC* oc) {
+      {"after the last element of a partly filled block",
+       [&](OC* oc) {
          dropIndex(oc, 7);
          return oc->addAfterIndex(pool[20], 6);
        },
@@ -198,10 +197,12 @@ TEST(OrderedCollection, AddFirstInsertsInEveryState) {
     int from, to;
     const char* layout;
   } cases[] = {
+      // clang-format off
       {1, 0, "[9]"},                      // empty: the only element
       {1, 3, "[9 1 2 3]"},                // room in the first block: shifted up
       {1, 4, "[9] [1 2 3 4]"},            // full first block: a new first block
       {1, 6, "[9] [1 2 3 4] [5 6]"},
+      // clang-format on
   };
   for (const Case& c : cases) {
     Ref<OC> oc = collectionOf(4, pool, c.from, c.to);
@@ -276,8 +277,7 @@ TEST(OrderedCollection, RunsAtTheFrontKeepEachBlockInOrder) {
     oc->removeAll(nullptr);
     model.clear();
   }
-  for (size_t k = 0; k < 16; ++k)
-    EXPECT_EQ(refCountOf(pool[k]), 1);
+  for (size_t k = 0; k < 16; ++k) EXPECT_EQ(refCountOf(pool[k]), 1);
 }
 
 TEST(OrderedCollection, PutPrevReplacesExceptAtTheFront) {
@@ -339,11 +339,13 @@ TEST(OrderedCollection, AfterAndBeforeStopAtTheEnds) {
     IObject* after;
     IObject* before;
   } cases[] = {
+      // clang-format off
       {pool[1], pool[2], nullptr},
       {pool[2], pool[3], pool[1]},  // across a block boundary
       {pool[3], pool[4], pool[2]},
       {pool[5], nullptr, pool[4]},
       {pool[9], nullptr, nullptr},
+      // clang-format on
   };
   for (const Case& c : cases) {
     EXPECT_EQ(oc->after(c.x), c.after);
@@ -359,7 +361,7 @@ TEST(OrderedCollection, CopyFromToSharesARange) {
     long from, to;
     const char* layout;  // null: refused
   } cases[] = {
-      {2, 1, nullptr}, {0, 5, nullptr}, {-1, 2, nullptr}, {5, 5, nullptr},
+      {2, 1, nullptr},       {0, 5, nullptr},   {-1, 2, nullptr}, {5, 5, nullptr},
       {0, 4, "[0 1 2 3 4]"}, {1, 3, "[1 2 3]"}, {4, 4, "[4]"},
   };
   for (const Case& c : cases) {
@@ -384,17 +386,19 @@ TEST(OrderedCollection, CopyFromToSharesARange) {
 TEST(OrderedCollection, RemoveLeavesTheCursorOnTheFollower) {
   IntegerPool pool(10);
   struct Case {
-    int count;        // elements 1..count, block size 3
-    int x;            // removed value
+    int count;  // elements 1..count, block size 3
+    int x;      // removed value
     const char* layout;
     const char* cursor;
   } cases[] = {
+      // clang-format off
       {3, 1, "[2 3]", "2"},
       {3, 3, "[1 2]", "2"},             // the last: on the new last element
       {3, 2, "[1 3]", "3"},
       {1, 1, "[]", "reset"},            // the only one: one empty block
       {5, 3, "[1 2] [4 5]", "4"},       // the end of a block: the next block's first
       {7, 7, "[1 2 3] [4 5 6]", "6"},   // the only element of the last block
+      // clang-format on
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.x) + " of " + std::to_string(c.count));
@@ -440,6 +444,7 @@ TEST(OrderedCollection, RemovalByPositionHandsOutTheElement) {
     const char* layout;
     const char* cursor;
   } cases[] = {
+      // clang-format off
       {"removeIndex(size-1)", [](OC* oc) { return oc->removeIndex(4); }, 5, "[1 2] [3 4]", "4"},
       {"removeIndex(0)", [](OC* oc) { return oc->removeIndex(0); }, 1, "[2] [3 4] [5]", "2"},
       {"removeIndex(2)", [](OC* oc) { return oc->removeIndex(2); }, 3, "[1 2] [4] [5]", "4"},
@@ -447,6 +452,7 @@ TEST(OrderedCollection, RemovalByPositionHandsOutTheElement) {
       {"removeIndex(-1)", [](OC* oc) { return oc->removeIndex(-1); }, -1, "[1 2] [3 4] [5]", "2"},
       {"removeFirst", [](OC* oc) { return oc->removeFirst(); }, 1, "[2] [3 4] [5]", "2"},
       {"removeLast", [](OC* oc) { return oc->removeLast(); }, 5, "[1 2] [3 4]", "4"},
+      // clang-format on
   };
   for (Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -501,8 +507,7 @@ TEST(OrderedCollection, RemoveAllOfAnotherCollectionRemovesEachElementOnce) {
   Ref<OC> oc = collectionOf(3, pool, 1, 8);
   oc->addLast(pool[2]);
   Ref<GrowArray> other = Ref<GrowArray>::adopt(GrowArray::create(4));
-  for (int v : {2, 5, 9, 8})
-    other->add(pool[static_cast<size_t>(v)]);
+  for (int v : {2, 5, 9, 8}) other->add(pool[static_cast<size_t>(v)]);
   EXPECT_EQ(oc->removeAll(other.get()), other.get());
   EXPECT_EQ(P::elements(oc.get()),
             (std::vector<IObject*>{pool[1], pool[3], pool[4], pool[6], pool[7], pool[2]}));
@@ -513,8 +518,7 @@ TEST(OrderedCollection, RemoveAllOfAnotherCollectionRemovesEachElementOnce) {
   EXPECT_EQ(oc->removeAll(nullptr), oc.get());
   EXPECT_EQ(P::layout(oc.get()), "[]");
   EXPECT_EQ(P::check(oc.get(), false), "");
-  for (int v : {1, 3, 4, 6, 7})
-    EXPECT_EQ(refCountOf(pool[static_cast<size_t>(v)]), 1);
+  for (int v : {1, 3, 4, 6, 7}) EXPECT_EQ(refCountOf(pool[static_cast<size_t>(v)]), 1);
 }
 
 // --- copies ---------------------------------------------------------------------------
@@ -583,7 +587,8 @@ TEST(OrderedCollection, BehavesLikeADequeUnderRandomOperations) {
         std::mt19937 rng(static_cast<unsigned>(7 * size + nulls));
         const std::vector<std::uint8_t> ops = orderedmodel::randomInput(rng, size, kSteps);
         EXPECT_EQ(orderedmodel::run(ops.data(), ops.size(), create, nulls), "")
-            << "block size choice " << size << (nulls ? " with nulls" : "") << (create == derived ? ", subclass" : "");
+            << "block size choice " << size << (nulls ? " with nulls" : "")
+            << (create == derived ? ", subclass" : "");
       }
     }
   }
@@ -600,6 +605,7 @@ TEST(OrderedCollection, SubclassesKeepTheirOverrides) {
     std::vector<const char*> called;
     const char* after;  // the blocks afterwards
   } cases[] = {
+      // clang-format off
       {"addLast", 3, [&](Counting* c) { c->addLast(pool[5]); },
        {"add", "atEnd", "positionAtNext"}, "[0 1] [2 5]"},
       {"add", 0, [&](Counting* c) { c->add(pool[5]); }, {"atEnd", "positionAtNext"}, "[5]"},
@@ -611,19 +617,20 @@ TEST(OrderedCollection, SubclassesKeepTheirOverrides) {
        {"positionAtIndex", "checkIndex", "atEnd"}, "[1] [2]"},
       {"removeIndex", 3, [&](Counting* c) { dropIndex(c, 2); },
        {"positionAtIndex", "checkIndex", "atEnd"}, "[0 1]"},
-      {"eachDo", 3,
+      // clang-format on
+      {"eachDo",
+       3,
        [&](Counting* c) { c->eachDo([](IObject*, void*) -> IObject* { return nullptr; }, nullptr); },
-       {"positionAtNext"}, "[0 1] [2]"},
+       {"positionAtNext"},
+       "[0 1] [2]"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.op);
     auto c = Ref<Counting>::adopt(Counting::create(2));
-    for (long i = 0; i < k.size; ++i)
-      c->addLast(pool[static_cast<size_t>(i)]);
+    for (long i = 0; i < k.size; ++i) c->addLast(pool[static_cast<size_t>(i)]);
     c->calls.clear();
     k.run(c.get());
-    for (const char* name : k.called)
-      EXPECT_GT(c->calls[name], 0) << name << " was not called";
+    for (const char* name : k.called) EXPECT_GT(c->calls[name], 0) << name << " was not called";
     EXPECT_EQ(P::layout(c.get()), k.after);
     EXPECT_EQ(P::check(c.get(), false), "");
   }
@@ -637,8 +644,7 @@ TEST(OrderedCollection, DirectPathsBuildTheSameBlocksAsASubclass) {
   IntegerPool pool(12);
   auto cursor = [](OC* c) {
     long block = 0;
-    for (GrowArrayNode* b = P::firstBlock(c); b && b != P::curBlock(c); b = b->next)
-      ++block;
+    for (GrowArrayNode* b = P::firstBlock(c); b && b != P::curBlock(c); b = b->next) ++block;
     return std::to_string(block) + ":" + std::to_string(P::curIndex(c));
   };
   for (long bs : {1L, 2L, 3L, 4L, 5L, 16L, 17L}) {
@@ -656,16 +662,31 @@ TEST(OrderedCollection, DirectPathsBuildTheSameBlocksAsASubclass) {
       int k = 0;
       for (OC* c : {mine.get(), theirs.get()}) {
         switch (op) {
-          case 0: case 1: r[k] = c->addFirst(o); break;
-          case 2: case 3: r[k] = c->addLast(o); break;
-          case 4: r[k] = c->addAfterIndex(o, i); break;
-          case 5: r[k] = c->addBefore(o, x); break;
-          case 6: r[k] = c->removeFirst(); break;
-          case 7: r[k] = c->removeIndex(i); break;
-          case 8: r[k] = c->remove(x); break;
+          case 0:
+          case 1:
+            r[k] = c->addFirst(o);
+            break;
+          case 2:
+          case 3:
+            r[k] = c->addLast(o);
+            break;
+          case 4:
+            r[k] = c->addAfterIndex(o, i);
+            break;
+          case 5:
+            r[k] = c->addBefore(o, x);
+            break;
+          case 6:
+            r[k] = c->removeFirst();
+            break;
+          case 7:
+            r[k] = c->removeIndex(i);
+            break;
+          case 8:
+            r[k] = c->remove(x);
+            break;
         }
-        if (op >= 6)
-          ObjRef::delRef(r[k]);
+        if (op >= 6) ObjRef::delRef(r[k]);
         ++k;
       }
       ASSERT_EQ(r[0], r[1]) << "step " << n << " operation " << op;
@@ -684,12 +705,14 @@ TEST(OrderedCollectionAllocation, InsertionsFailWithTheCollectionUnchanged) {
     std::function<void(OC*)> op;
     const char* done;
   } cases[] = {
+      // clang-format off
       {"addFirst", [&](OC* oc) { oc->addFirst(pool[9]); }, "[9] [1 2 3 4] [5 6 7 8]"},
       {"addLast", [&](OC* oc) { oc->addLast(pool[9]); }, "[1 2 3 4] [5 6 7 8] [9]"},
       {"addAfterIndex", [&](OC* oc) { oc->addAfterIndex(pool[9], 1); }, "[1 2 9 3] [4] [5 6 7 8]"},
       {"addBeforeIndex", [&](OC* oc) { oc->addBeforeIndex(pool[9], 6); }, "[1 2 3 4] [5] [6 9 7 8]"},
       {"addAfter", [&](OC* oc) { oc->addAfter(pool[9], pool[8]); }, "[1 2 3 4] [5 6 7 8] [9]"},
       {"addBefore", [&](OC* oc) { oc->addBefore(pool[9], pool[1]); }, "[9] [1 2 3 4] [5 6 7 8]"},
+      // clang-format on
   };
   for (Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -715,19 +738,23 @@ TEST(OrderedCollectionAllocation, CopiesFailWithoutLeaks) {
     const char* name;
     std::function<void(OC*)> op;
   } cases[] = {
-      {"copyFromTo", [](OC* oc) {
+      {"copyFromTo",
+       [](OC* oc) {
          OC* part = oc->copyFromTo(1, 6);
          ObjRef::delRef(part);
        }},
-      {"copyFrom", [&](OC* oc) {
+      {"copyFrom",
+       [&](OC* oc) {
          Ref<OC> src = collectionOf(3, pool, 0, 7);
          oc->copyFrom(src.get());
        }},
-      {"deepCopyFrom", [&](OC* oc) {
+      {"deepCopyFrom",
+       [&](OC* oc) {
          Ref<OC> src = collectionOf(3, pool, 0, 5);
          oc->deepCopyFrom(src.get());
        }},
-      {"copyObject", [](OC* oc) {
+      {"copyObject",
+       [](OC* oc) {
          IObject* c = oc->copyObject();
          ObjRef::delRef(c);
        }},
@@ -744,8 +771,7 @@ TEST(OrderedCollectionAllocation, CopiesFailWithoutLeaks) {
       EXPECT_EQ(oc->last(), pool[0]);
     });
   }
-  for (Integer* e : pool.items)
-    EXPECT_EQ(refCountOf(e), 1);
+  for (Integer* e : pool.items) EXPECT_EQ(refCountOf(e), 1);
 }
 
 TEST(OrderedCollectionAllocation, LookupsAndRemovalsNeverAllocate) {
@@ -755,9 +781,11 @@ TEST(OrderedCollectionAllocation, LookupsAndRemovalsNeverAllocate) {
     const char* name;
     std::function<void(OC*, const Collection*)> op;
   } cases[] = {
+      // clang-format off
       {"atGet", [](OC* oc, const Collection*) { oc->atGet(5); }},
       {"atPut", [&](OC* oc, const Collection*) { oc->atPut(5, pool[9]); }},
       {"indexOf", [&](OC* oc, const Collection*) { oc->indexOf(pool[3]); }},
+      // clang-format on
       {"after and before",
        [&](OC* oc, const Collection*) {
          oc->after(pool[4]);
@@ -768,11 +796,12 @@ TEST(OrderedCollectionAllocation, LookupsAndRemovalsNeverAllocate) {
          oc->eachDo(record, nullptr);
          oc->reverseDo(record, nullptr);
        }},
-      {"removals", [](OC* oc, const Collection*) {
-         for (IObject* e : {oc->removeFirst(), oc->removeLast(), oc->removeIndex(2)})
-           ObjRef::delRef(e);
+      {"removals",
+       [](OC* oc, const Collection*) {
+         for (IObject* e : {oc->removeFirst(), oc->removeLast(), oc->removeIndex(2)}) ObjRef::delRef(e);
        }},
-      {"remove", [&](OC* oc, const Collection*) {
+      {"remove",
+       [&](OC* oc, const Collection*) {
          IObject* e = oc->remove(pool[5]);
          ObjRef::delRef(e);
        }},

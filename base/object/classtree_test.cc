@@ -55,7 +55,9 @@ const Row kTree[] = {
 
 // Only classes that can be created by class have a construct function.
 template <class T>
-constexpr bool kHasConstruct = requires { T::Construct(nullptr); };
+constexpr bool kHasConstruct = requires {
+  T::Construct(nullptr);
+};
 static_assert(!kHasConstruct<ObjRef> && !kHasConstruct<IObject>);
 static_assert(kHasConstruct<Integer> && kHasConstruct<NilObject>);
 
@@ -79,8 +81,8 @@ TEST(ClassTreeTest, AnIdentityDictionaryAnswersForItsAncestorsOnly) {
   Dictionary* d = IdentityDictionary::create();
   EXPECT_STREQ(d->className(), "IdentityDictionary");
   EXPECT_EQ(d->superClass(), &Dictionary::classDictionary);
-  for (CRuntimeClass* c : {&Dictionary::classDictionary, &AbSet::classAbSet,
-                           &Collection::classCollection, &IObject::classIObject})
+  for (CRuntimeClass* c : {&Dictionary::classDictionary, &AbSet::classAbSet, &Collection::classCollection,
+                           &IObject::classIObject})
     EXPECT_EQ(d->isKindOf(c), 1) << c->className;
   EXPECT_EQ(d->isKindOf(&Set::classSet), 0);
   EXPECT_EQ(d->isKindOf(nullptr), 0);

@@ -32,12 +32,10 @@ class Watcher : public IObject {
   }
   void update(IObject* model, void* arg) override {
     log.push_back({this, model, arg});
-    if (onUpdate)
-      onUpdate(this);
+    if (onUpdate) onUpdate(this);
   }
   void clear(int flag) override {
-    if (flag)
-      IObject::clear(flag);
+    if (flag) IObject::clear(flag);
   }
   const std::string& name() const { return m_name; }
 
@@ -53,14 +51,14 @@ class Watcher : public IObject {
   static inline std::function<void(Watcher*)> onUpdate;
   static inline int live = 0;
 
-protected:
+ protected:
   Watcher() { ++live; }
   ~Watcher() override {
     Watcher::clear(0);
     --live;
   }
 
-private:
+ private:
   std::string m_name;
 };
 VEXBASE_IMPLEMENT_CREATABLE_CLASS(Watcher, IObject);
@@ -75,8 +73,7 @@ struct Listed {
 
 Listed take(IndexedCollection* c) {
   Listed out;
-  if (!c)
-    return out;
+  if (!c) return out;
   out.present = true;
   c->eachDo(
       [](IObject* e, void* v) -> IObject* {
@@ -94,7 +91,7 @@ const Listed absent{};
 short refs(const ObjRef* o) { return vexbase::refCountOf(o); }
 
 class DependentsTest : public ::testing::Test {
-protected:
+ protected:
   Watcher* a = Watcher::create("a");
   Watcher* b = Watcher::create("b");
   Watcher* c = Watcher::create("c");
@@ -104,8 +101,7 @@ protected:
   void TearDown() override {
     Watcher::onUpdate = nullptr;
     vexbaseFailCreateAt(0, false);
-    for (Watcher*& w : {std::ref(a), std::ref(b), std::ref(c), std::ref(d)})
-      ObjRef::delRef(w);
+    for (Watcher*& w : {std::ref(a), std::ref(b), std::ref(c), std::ref(d)}) ObjRef::delRef(w);
     EXPECT_EQ(Watcher::live, 0);
     EXPECT_TRUE(Watcher::registryGone()) << "registry left behind";
   }
@@ -243,8 +239,7 @@ TEST(DependentsModel, MatchesAModelOfPairs) {
   constexpr int kSlots = 6;
   std::mt19937 rng(20261222);
   std::vector<Watcher*> objs(kSlots);
-  for (int i = 0; i < kSlots; ++i)
-    objs[i] = Watcher::create(std::to_string(i));
+  for (int i = 0; i < kSlots; ++i) objs[i] = Watcher::create(std::to_string(i));
 
   // Ordered lists per object, and whether the object has an entry at all.
   std::map<IObject*, std::vector<IObject*>> deps, models;
@@ -253,8 +248,7 @@ TEST(DependentsModel, MatchesAModelOfPairs) {
   };
   auto erase = [](std::vector<IObject*>& v, IObject* o) {
     auto it = std::find(v.begin(), v.end(), o);
-    if (it != v.end())
-      v.erase(it);
+    if (it != v.end()) v.erase(it);
   };
 
   for (int step = 0; step < 3000; ++step) {
@@ -263,23 +257,18 @@ TEST(DependentsModel, MatchesAModelOfPairs) {
     Watcher* y = objs[rng() % kSlots];
     if (op < 5) {
       x->addDependent(y);
-      if (!has(deps[x], y))
-        deps[x].push_back(y);
-      if (!has(models[y], x))
-        models[y].push_back(x);
+      if (!has(deps[x], y)) deps[x].push_back(y);
+      if (!has(models[y], x)) models[y].push_back(x);
     } else if (op < 8) {
       x->removeDependent(y);
       if (deps.count(x)) {
         erase(deps[x], y);
-        if (models.count(y))
-          erase(models[y], x);
+        if (models.count(y)) erase(models[y], x);
       }
     } else {
       // Destroy x and put a fresh object in its slot.
-      for (auto& [k, v] : deps)
-        v.erase(std::remove(v.begin(), v.end(), x), v.end());
-      for (auto& [k, v] : models)
-        v.erase(std::remove(v.begin(), v.end(), x), v.end());
+      for (auto& [k, v] : deps) v.erase(std::remove(v.begin(), v.end(), x), v.end());
+      for (auto& [k, v] : models) v.erase(std::remove(v.begin(), v.end(), x), v.end());
       deps.erase(x);
       models.erase(x);
       const std::string name = x->name();
@@ -293,8 +282,7 @@ TEST(DependentsModel, MatchesAModelOfPairs) {
       ASSERT_EQ(take(o->isDependentOn()), wantModels) << "step " << step;
     }
   }
-  for (Watcher* o : objs)
-    o->delRef();
+  for (Watcher* o : objs) o->delRef();
   EXPECT_TRUE(Watcher::registryGone());
   EXPECT_EQ(Watcher::live, 0);
 }
@@ -329,8 +317,7 @@ TEST(DependentsFailure, RegistrationSurvivesEveryAllocationFailure) {
       }
     };
     auto tearDown = [&] {
-      for (Watcher* w : crowd)
-        w->delRef();
+      for (Watcher* w : crowd) w->delRef();
       crowd.clear();
       m->delRef();
       EXPECT_TRUE(Watcher::registryGone());
@@ -381,11 +368,13 @@ TEST(DependentsFailure, OperationsPassEveryCreationErrorOn) {
     const char* name;
     Op op;
   } cases[] = {
+      // clang-format off
       {"dependents", [](Watcher* m, Watcher*) { take(m->dependents()); }},
       {"isDependentOn", [](Watcher*, Watcher* x) { take(x->isDependentOn()); }},
       {"removeDependent", [](Watcher* m, Watcher* x) { m->removeDependent(x); }},
       {"stopDependingOn", [](Watcher* m, Watcher* x) { x->stopDependingOn(m); }},
       {"changed", [](Watcher* m, Watcher*) { m->changed(nullptr); }},
+      // clang-format on
   };
   Watcher* m = Watcher::create("m");
   Watcher* x = Watcher::create("x");

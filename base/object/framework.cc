@@ -29,8 +29,7 @@ struct FailPoint {
   }
   bool fails() {
     ++count;
-    if (failAt == 0)
-      return false;
+    if (failAt == 0) return false;
     return sticky ? count >= failAt : count == failAt;
   }
 };
@@ -46,8 +45,7 @@ bool stringAllocFails() { return false; }
 // Runs a string operation; memory exhaustion becomes the framework exception.
 template <class F>
 void guarded(F&& op) {
-  if (stringAllocFails())
-    throw CException::memoryException();
+  if (stringAllocFails()) throw CException::memoryException();
   try {
     op();
   } catch (const std::bad_alloc&) {
@@ -69,13 +67,10 @@ void vexbaseFailStringAt(unsigned long nth, bool sticky) { g_stringFail.arm(nth,
 // --- CRuntimeClass --------------------------------------------------------
 
 CObject* CRuntimeClass::createObject() const {
-  if (!construct || objectSize <= 0)
-    return nullptr;
-  if (vexbaseTestAllocFails())
-    return nullptr;
+  if (!construct || objectSize <= 0) return nullptr;
+  if (vexbaseTestAllocFails()) return nullptr;
   void* p = ::operator new(static_cast<std::size_t>(objectSize), std::nothrow);
-  if (!p)
-    return nullptr;
+  if (!p) return nullptr;
   try {
     construct(p);
   } catch (...) {
@@ -87,11 +82,9 @@ CObject* CRuntimeClass::createObject() const {
 }
 
 bool CRuntimeClass::isDerivedFrom(const CRuntimeClass* base) const {
-  if (!base)
-    return false;
+  if (!base) return false;
   for (const CRuntimeClass* c = this; c; c = c->baseClass ? c->baseClass() : nullptr) {
-    if (c == base)
-      return true;
+    if (c == base) return true;
   }
   return false;
 }
@@ -99,11 +92,9 @@ bool CRuntimeClass::isDerivedFrom(const CRuntimeClass* base) const {
 CRuntimeClass* CRuntimeClass::firstClass() { return g_firstClass; }
 
 void CRuntimeClass::registerClass(CRuntimeClass* c) {
-  if (!c)
-    return;
+  if (!c) return;
   for (CRuntimeClass* r = g_firstClass; r; r = r->nextClass) {
-    if (r == c)
-      return;
+    if (r == c) return;
   }
   c->nextClass = g_firstClass;
   g_firstClass = c;
@@ -111,8 +102,8 @@ void CRuntimeClass::registerClass(CRuntimeClass* c) {
 
 // --- CObject ----------------------------------------------------------------
 
-CRuntimeClass CObject::classCObject = {"CObject", static_cast<std::int32_t>(sizeof(CObject)),
-                                       0xFFFFu, nullptr, nullptr, nullptr};
+CRuntimeClass CObject::classCObject = {
+    "CObject", static_cast<std::int32_t>(sizeof(CObject)), 0xFFFFu, nullptr, nullptr, nullptr};
 static const vexbase::ClassRegistrar vexbaseRegistrar_CObject(&CObject::classCObject);
 
 CRuntimeClass* CObject::GetRuntimeClass() const { return &classCObject; }
@@ -128,8 +119,7 @@ bool CObject::IsKindOf(const CRuntimeClass* c) const { return GetRuntimeClass()-
 CException::~CException() = default;
 
 void CException::Delete() {
-  if (m_autoDelete)
-    delete this;
+  if (m_autoDelete) delete this;
 }
 
 CException* CException::memoryException() {
@@ -140,8 +130,12 @@ CException* CException::memoryException() {
 
 // --- CString ----------------------------------------------------------------
 
-CString::CString(const char* s) { guarded([&] { m_text = s ? s : ""; }); }
-CString::CString(const CString& s) { guarded([&] { m_text = s.m_text; }); }
+CString::CString(const char* s) {
+  guarded([&] { m_text = s ? s : ""; });
+}
+CString::CString(const CString& s) {
+  guarded([&] { m_text = s.m_text; });
+}
 CString::~CString() = default;
 
 CString& CString::operator=(const char* s) {
@@ -150,14 +144,12 @@ CString& CString::operator=(const char* s) {
 }
 
 CString& CString::operator=(const CString& s) {
-  if (this != &s)
-    guarded([&] { m_text = s.m_text; });
+  if (this != &s) guarded([&] { m_text = s.m_text; });
   return *this;
 }
 
 CString& CString::operator+=(const char* s) {
-  if (s)
-    guarded([&] { m_text += s; });
+  if (s) guarded([&] { m_text += s; });
   return *this;
 }
 

@@ -41,10 +41,9 @@ class Fragile : public IObject {
   void clear(int) override {}
   static inline bool refuse = false;
 
-protected:
+ protected:
   Fragile() {
-    if (refuse)
-      throw 1;
+    if (refuse) throw 1;
   }
 };
 VEXBASE_IMPLEMENT_CREATABLE_CLASS(Fragile, IObject);

@@ -10,8 +10,7 @@ IObject::~IObject() { IObject::clear(0); }
 void IObject::clear(int) {}
 
 void* IObject::del(int flag) {
-  if (flag != 0)
-    release();
+  if (flag != 0) release();
   return ObjRef::del(flag);
 }
 
@@ -26,9 +25,7 @@ CRuntimeClass* IObject::superClass() const {
 
 const char* IObject::className() const { return GetRuntimeClass()->className; }
 
-int IObject::isKindOf(CRuntimeClass* c) const {
-  return c && GetRuntimeClass()->isDerivedFrom(c) ? 1 : 0;
-}
+int IObject::isKindOf(CRuntimeClass* c) const { return c && GetRuntimeClass()->isDerivedFrom(c) ? 1 : 0; }
 
 int IObject::isKindOf(const IObject* o) const {
   return o && GetRuntimeClass()->isDerivedFrom(o->GetRuntimeClass()) ? 1 : 0;
@@ -48,11 +45,9 @@ IObject* IObject::typeSafeCast(const IObject* o, const CRuntimeClass* c) {
 
 IObject* IObject::createObject(CRuntimeClass* c) {
   // Only records of library objects give objects that can be counted.
-  if (!c || !c->isDerivedFrom(&classIObject))
-    return nullptr;
+  if (!c || !c->isDerivedFrom(&classIObject)) return nullptr;
   CObject* raw = c->createObject();
-  if (!raw)
-    return nullptr;
+  if (!raw) return nullptr;
   IObject* obj = static_cast<IObject*>(raw);
   obj->initNumRefs(1);
   try {
@@ -70,8 +65,7 @@ IObject* IObject::createObject(CRuntimeClass* c) {
 
 IObject* IObject::newObject(CRuntimeClass* c) {
   IObject* obj = createObject(c);
-  if (!obj)
-    throw createFailed;
+  if (!obj) throw createFailed;
   return obj;
 }
 
@@ -84,10 +78,8 @@ int IObject::cmp(const IObject* other) const {
 }
 
 const IObject* IObject::copyFrom(const IObject* src) {
-  if (!src || !src->GetRuntimeClass()->isDerivedFrom(GetRuntimeClass()))
-    return nullptr;
-  if (nrefs() != 0)
-    clear(1);
+  if (!src || !src->GetRuntimeClass()->isDerivedFrom(GetRuntimeClass())) return nullptr;
+  if (nrefs() != 0) clear(1);
   return src;
 }
 

@@ -23,19 +23,18 @@ class Composite : public IObject {
   }
   void clear(int flag) override {
     ObjRef::delRef(m_part);
-    if (flag)
-      IObject::clear(flag);
+    if (flag) IObject::clear(flag);
   }
   static inline int live = 0;
 
-protected:
+ protected:
   Composite() { ++live; }
   ~Composite() override {
     Composite::clear(0);
     --live;
   }
 
-private:
+ private:
   Integer* m_part = nullptr;
 };
 VEXBASE_IMPLEMENT_CREATABLE_CLASS(Composite, IObject);
@@ -70,15 +69,12 @@ class Probe : public IObject {
   void clear(int flag) override {
     ObjRef::delRef(m_held);
     m_tag = 0;
-    if (flag)
-      IObject::clear(flag);
+    if (flag) IObject::clear(flag);
   }
   const IObject* copyFrom(const IObject* src) override {
-    if (!IObject::copyFrom(src))
-      return nullptr;
+    if (!IObject::copyFrom(src)) return nullptr;
     const auto* p = static_cast<const Probe*>(src);
-    if (p->m_tag < 0)
-      return nullptr;  // a copy step that can fail
+    if (p->m_tag < 0) return nullptr;  // a copy step that can fail
     m_tag = p->m_tag;
     store(p->m_held);
     return src;
@@ -86,7 +82,7 @@ class Probe : public IObject {
 
   static inline int live = 0;
 
-protected:
+ protected:
   Probe() { ++live; }
   ~Probe() override {
     Probe::clear(0);
@@ -98,13 +94,12 @@ protected:
     return tag != 0;  // tag 0 is refused
   }
   void store(IObject* o) {
-    if (o)
-      o->newRef();
+    if (o) o->newRef();
     ObjRef::delRef(m_held);
     m_held = o;
   }
 
-private:
+ private:
   int m_tag = 0;
   IObject* m_held = nullptr;
 };
@@ -123,15 +118,14 @@ class SubProbe : public Probe {
   }
   void clear(int flag) override {
     ObjRef::delRef(m_extra);
-    if (flag)
-      Probe::clear(flag);
+    if (flag) Probe::clear(flag);
   }
 
-protected:
+ protected:
   SubProbe() = default;
   ~SubProbe() override { SubProbe::clear(0); }
 
-private:
+ private:
   IObject* m_extra = nullptr;
 };
 
@@ -141,7 +135,7 @@ VEXBASE_IMPLEMENT_CREATABLE_CLASS(SubProbe, Probe);
 short refs(const ObjRef* o) { return vexbase::refCountOf(o); }
 
 class ObjectTest : public ::testing::Test {
-protected:
+ protected:
   void TearDown() override {
     vexbaseFailCreateAt(0, false);
     EXPECT_EQ(Probe::live, 0) << "objects left alive";
@@ -160,9 +154,11 @@ TEST_F(ObjectTest, ClassQueriesFollowTheRecords) {
   Integer* seven = Integer::create(7);
   SubProbe* sub = SubProbe::create(seven);
   const Case cases[] = {
+      // clang-format off
       {seven, "Integer", &IObject::classIObject},
       {probe, "Probe", &IObject::classIObject},
       {sub, "SubProbe", &Probe::classProbe},
+      // clang-format on
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -197,25 +193,23 @@ TEST_F(ObjectTest, ClassQueriesFollowTheRecords) {
 
 TEST_F(ObjectTest, RecordsAreRegisteredOnce) {
   std::vector<const CRuntimeClass*> expected = {
-      &CObject::classCObject,     &ObjRef::classObjRef,        &IObject::classIObject,
-      &NilObject::classNilObject, &Integer::classInteger,      &IPointer::classIPointer,
-      &Association::classAssociation, &Probe::classProbe,      &SubProbe::classSubProbe};
+      &CObject::classCObject,         &ObjRef::classObjRef,   &IObject::classIObject,
+      &NilObject::classNilObject,     &Integer::classInteger, &IPointer::classIPointer,
+      &Association::classAssociation, &Probe::classProbe,     &SubProbe::classSubProbe};
   for (const CRuntimeClass* want : expected) {
     int seen = 0;
-    for (const CRuntimeClass* c = CRuntimeClass::firstClass(); c; c = c->nextClass)
-      seen += c == want;
+    for (const CRuntimeClass* c = CRuntimeClass::firstClass(); c; c = c->nextClass) seen += c == want;
     EXPECT_EQ(seen, 1) << want->className;
   }
   CRuntimeClass::registerClass(&Probe::classProbe);  // a second time: no cycle
   int n = 0;
-  for (const CRuntimeClass* c = CRuntimeClass::firstClass(); c && n < 100000; c = c->nextClass)
-    ++n;
+  for (const CRuntimeClass* c = CRuntimeClass::firstClass(); c && n < 100000; c = c->nextClass) ++n;
   EXPECT_LT(n, 100000);
 }
 
 TEST_F(ObjectTest, CreatingAbstractOrForeignRecordsThrowsCreateFailed) {
-  for (CRuntimeClass* c : {&AbstractProbe::classAbstractProbe, &IObject::classIObject,
-                           &CObject::classCObject, static_cast<CRuntimeClass*>(nullptr)}) {
+  for (CRuntimeClass* c : {&AbstractProbe::classAbstractProbe, &IObject::classIObject, &CObject::classCObject,
+                           static_cast<CRuntimeClass*>(nullptr)}) {
     EXPECT_THROW(AbstractProbe::createByRecord(c), IObjectError);
   }
   EXPECT_EQ(AbstractProbe::classAbstractProbe.construct, nullptr);
@@ -382,14 +376,14 @@ TEST_F(ObjectTest, FailHookCountsCreations) {
 TEST(ObjectSlots, VirtualOperationsKeepTheirSlotOrder) {
   EXPECT_EQ(slotOf(&CObject::GetRuntimeClass), 0);
   const long slots[] = {
-      slotOf(&CObject::Serialize),   slotOf(&CObject::AssertValid),
-      slotOf(&CObject::Dump),        slotOf(static_cast<void* (ObjRef::*)()>(&ObjRef::delRef)),
-      slotOf(&ObjRef::clear),        slotOf(&ObjRef::dataInit),
-      slotOf(&ObjRef::del),          slotOf(&ObjRef::newRef),
-      slotOf(&IObject::cmp),         slotOf(&IObject::copyFrom),
-      slotOf(&IObject::deepCopy),    slotOf(&IObject::deepCopyFrom),
-      slotOf(&IObject::isNil),       slotOf(&IObject::printString),
-      slotOf(&IObject::changed),     slotOf(&IObject::update),
+      slotOf(&CObject::Serialize), slotOf(&CObject::AssertValid),
+      slotOf(&CObject::Dump),      slotOf(static_cast<void* (ObjRef::*)()>(&ObjRef::delRef)),
+      slotOf(&ObjRef::clear),      slotOf(&ObjRef::dataInit),
+      slotOf(&ObjRef::del),        slotOf(&ObjRef::newRef),
+      slotOf(&IObject::cmp),       slotOf(&IObject::copyFrom),
+      slotOf(&IObject::deepCopy),  slotOf(&IObject::deepCopyFrom),
+      slotOf(&IObject::isNil),     slotOf(&IObject::printString),
+      slotOf(&IObject::changed),   slotOf(&IObject::update),
   };
   EXPECT_GT(slots[0], 1) << "the destructor comes between GetRuntimeClass and the hooks";
   for (std::size_t i = 1; i < std::size(slots); ++i)

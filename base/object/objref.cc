@@ -25,25 +25,21 @@ ObjRef::ObjRef(const ObjRef&) : ObjRef(refCntInit) {}
 ObjRef::~ObjRef() = default;
 
 ObjRef& ObjRef::operator=(const ObjRef& src) {
-  if (this != &src)
-    m_refCnt = src.m_refCnt;
+  if (this != &src) m_refCnt = src.m_refCnt;
   return *this;
 }
 
 short ObjRef::p_decrRefcnt() {
-  if (m_refCnt > 0 && m_refCnt != pinnedCount)
-    --m_refCnt;
+  if (m_refCnt > 0 && m_refCnt != pinnedCount) --m_refCnt;
   return m_refCnt;
 }
 
 void ObjRef::s_incrRefcnt(ObjRef* p) {
-  if (p)
-    p->p_incrRefcnt();
+  if (p) p->p_incrRefcnt();
 }
 
 void ObjRef::s_decrRefcnt(ObjRef* p) {
-  if (p)
-    p->p_decrRefcnt();
+  if (p) p->p_decrRefcnt();
 }
 
 ObjRef* ObjRef::newRef() {
@@ -52,18 +48,14 @@ ObjRef* ObjRef::newRef() {
 }
 
 void* ObjRef::delRef() {
-  if (m_refCnt == pinnedCount)
-    return nullptr;
-  if (m_refCnt > 0)
-    --m_refCnt;
-  if (m_refCnt <= 0)
-    return del(1);
+  if (m_refCnt == pinnedCount) return nullptr;
+  if (m_refCnt > 0) --m_refCnt;
+  if (m_refCnt <= 0) return del(1);
   return nullptr;
 }
 
 void ObjRef::delRef(ObjRef*& p) {
-  if (p)
-    p = static_cast<ObjRef*>(p->delRef());
+  if (p) p = static_cast<ObjRef*>(p->delRef());
 }
 
 int ObjRef::dataInit() { return 1; }

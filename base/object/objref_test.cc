@@ -40,7 +40,7 @@ struct Plain : ObjRef {
 VEXBASE_IMPLEMENT_CREATABLE_CLASS(Counted, IObject);
 
 class RefTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override { Counted::destroyed = 0; }
 };
 
@@ -135,7 +135,6 @@ TEST_F(RefTest, DelZeroEmptiesButKeepsTheObject) {
   v->delRef();
 }
 
-
 // More references than the count can hold: the count stops at its largest
 // value and no release destroys the object any more (it would otherwise be
 // destroyed while the collection still holds it, and every later release
@@ -144,8 +143,7 @@ TEST_F(RefTest, CountThatReachesItsLargestValueStaysThere) {
   constexpr long kStores = 40000;  // beyond the 16-bit count
   Counted* c = Counted::create();
   OrderedCollection* oc = OrderedCollection::create(16);
-  for (long i = 0; i < kStores; ++i)
-    oc->add(c);
+  for (long i = 0; i < kStores; ++i) oc->add(c);
   EXPECT_EQ(c->nrefs(), ObjRef::pinnedCount);
   oc->delRef();
   EXPECT_EQ(Counted::destroyed, 0);

@@ -17,7 +17,6 @@ long slotOf(F member) {
   } rep;
   static_assert(sizeof(member) == sizeof(rep));
   std::memcpy(&rep, &member, sizeof(rep));
-  if ((rep.ptr & 1) == 0)
-    return -1;
+  if ((rep.ptr & 1) == 0) return -1;
   return static_cast<long>((rep.ptr - 1) / sizeof(void*));
 }

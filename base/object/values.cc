@@ -14,10 +14,8 @@ namespace {
 // Counted store: take the new reference first, so storing the object already
 // held leaves its count unchanged.
 void countedStore(IObject*& slot, IObject* n) {
-  if (n)
-    n->newRef();
-  if (slot)
-    slot->delRef();
+  if (n) n->newRef();
+  if (slot) slot->delRef();
   slot = n;
 }
 
@@ -33,8 +31,7 @@ const IObject* NilObject::theNilObject = nullptr;
 
 NilObject::~NilObject() {
   // Only the singleton's own destruction forgets it; a copy leaves it alone.
-  if (theNilObject == this)
-    theNilObject = nullptr;
+  if (theNilObject == this) theNilObject = nullptr;
 }
 
 int NilObject::isNil() const { return 1; }
@@ -66,39 +63,33 @@ Integer* Integer::create(int v) {
 
 int Integer::dataInit() {
   const int ok = IObject::dataInit();
-  if (ok)
-    m_value = 0;
+  if (ok) m_value = 0;
   return ok;
 }
 
 void Integer::clear(int flag) {
   m_value = 0;
-  if (flag != 0)
-    IObject::clear(flag);
+  if (flag != 0) IObject::clear(flag);
 }
 
 // An operand that is exactly an Integer passes the kind-of test, so it is
 // answered before that walk up the class chain.
 // WARNING: performance-critical (btree_bench add and find, dictionary_bench atPut and atGet).
 int Integer::cmp(const IObject* other) const {
-  if (!other)
-    return 1;
-  if (!vexbase::detail::isExactly<Integer>(other) && !other->isKindOf(&classInteger))
-    return 1;
+  if (!other) return 1;
+  if (!vexbase::detail::isExactly<Integer>(other) && !other->isKindOf(&classInteger)) return 1;
   return vexbase::detail::integerDifference(m_value, static_cast<const Integer*>(other)->m_value);
 }
 
 const IObject* Integer::copyFrom(const IObject* src) {
   const IObject* r = IObject::copyFrom(src);
-  if (r)
-    m_value = static_cast<const Integer*>(src)->m_value;
+  if (r) m_value = static_cast<const Integer*>(src)->m_value;
   return r;
 }
 
 const IObject* Integer::deepCopyFrom(const IObject* src) {
   const IObject* r = IObject::deepCopyFrom(src);
-  if (r)
-    m_value = static_cast<const Integer*>(src)->m_value;
+  if (r) m_value = static_cast<const Integer*>(src)->m_value;
   return r;
 }
 
@@ -129,22 +120,19 @@ int IPointer::dataInit() {
 
 void IPointer::clear(int flag) {
   m_object = nullptr;
-  if (flag != 0)
-    IObject::clear(flag);
+  if (flag != 0) IObject::clear(flag);
 }
 
 int IPointer::cmp(const IObject* other) const {
   const IObject* target = other;
-  if (other && other->isKindOf(&classIPointer))
-    target = static_cast<const IPointer*>(other)->m_object;
+  if (other && other->isKindOf(&classIPointer)) target = static_cast<const IPointer*>(other)->m_object;
   const auto self = reinterpret_cast<std::uintptr_t>(m_object);
   const auto that = reinterpret_cast<std::uintptr_t>(target);
   return self < that ? -1 : (self > that ? 1 : 0);
 }
 
 void IPointer::printString(CString& out) const {
-  if (m_object)
-    m_object->printString(out);
+  if (m_object) m_object->printString(out);
 }
 
 // --- Association -------------------------------------------------------------
@@ -164,8 +152,7 @@ Association::~Association() { Association::clear(0); }
 // WARNING: performance-critical (dictionary_bench atPut).
 Association* Association::create(IObject* k, IObject* v) {
   void* raw = vexbaseTestAllocFails() ? nullptr : ::operator new(sizeof(Association), std::nothrow);
-  if (!raw)
-    throw createFailed;
+  if (!raw) throw createFailed;
   auto* obj = ::new (raw) Association;  // sets fields only, cannot throw
   obj->initNumRefs(1);
   obj->init(k, v);
@@ -197,8 +184,7 @@ int Association::dataInit() {
 void Association::clear(int flag) {
   drop(m_key);
   drop(m_value);
-  if (flag != 0)
-    IObject::clear(flag);
+  if (flag != 0) IObject::clear(flag);
 }
 
 int Association::cmp(const IObject* other) const {
@@ -210,8 +196,7 @@ int Association::cmp(const IObject* other) const {
 // value, which the clearing releases.
 const IObject* Association::copyFrom(const IObject* src) {
   const vexbase::detail::Hold keep(src);
-  if (!IObject::copyFrom(src))
-    return nullptr;
+  if (!IObject::copyFrom(src)) return nullptr;
   const auto* a = static_cast<const Association*>(src);
   countedStore(m_key, a->m_key);
   countedStore(m_value, a->m_value);
@@ -220,16 +205,14 @@ const IObject* Association::copyFrom(const IObject* src) {
 
 const IObject* Association::deepCopyFrom(const IObject* src) {
   const vexbase::detail::Hold keep(src);
-  if (!IObject::deepCopyFrom(src))
-    return nullptr;
+  if (!IObject::deepCopyFrom(src)) return nullptr;
   const auto* a = static_cast<const Association*>(src);
   // Replace each shared object by a copy, taking over the copy's reference.
   for (auto [mine, theirs] : {std::pair{&m_key, a->m_key}, std::pair{&m_value, a->m_value}}) {
     IObject* copy = theirs ? theirs->copyObject() : nullptr;
     drop(*mine);
     *mine = copy;
-    if (theirs && !copy)
-      return nullptr;
+    if (theirs && !copy) return nullptr;
   }
   return src;
 }

@@ -27,7 +27,7 @@ class Pair : public Association {
   /// A plain copy, made outside create as a derived class may.
   static Pair* duplicate(const Pair& p) { return new Pair(p); }
 
-protected:
+ protected:
   Pair() = default;
   Pair(const Pair&) = default;
 };
@@ -36,7 +36,9 @@ VEXBASE_IMPLEMENT_CREATABLE_CLASS(Pair, Association);
 // Users make value objects only through create: no public copy constructor
 // or assignment that would bypass the counts.
 template <class T>
-constexpr bool kPublicCopy = requires(const T& t) { new T(t); };
+constexpr bool kPublicCopy = requires(const T& t) {
+  new T(t);
+};
 static_assert(!kPublicCopy<NilObject> && !kPublicCopy<Integer> && !kPublicCopy<IPointer> &&
               !kPublicCopy<Association>);
 static_assert(!std::is_copy_assignable_v<IPointer> && !std::is_copy_assignable_v<NilObject>);
@@ -58,8 +60,7 @@ TEST(NilObjectTest, SingletonOutlivesCallersReleases) {
 
   // Releases by callers, more than it was ever given, leave it alive (ASan
   // reports the use below if one of them destroyed it).
-  for (int i = 0; i < 3; ++i)
-    const_cast<IObject*>(nil)->delRef();
+  for (int i = 0; i < 3; ++i) const_cast<IObject*>(nil)->delRef();
   EXPECT_EQ(NilObject::getNilObject(), nil);
   EXPECT_EQ(nil->isNil(), 1);
 }
@@ -81,8 +82,7 @@ TEST(NilObjectTest, FailedCreationPassesOnAndNextAskMakesIt) {
   const IObject* nil = NilObject::getNilObject();
   ASSERT_NE(nil, nullptr);
   EXPECT_EQ(NilObject::getNilObject(), nil);
-  if (!first)
-    GTEST_SKIP() << "the singleton existed before this test";
+  if (!first) GTEST_SKIP() << "the singleton existed before this test";
 }
 
 TEST(NilObjectTest, OnlyNilAnswersIsNil) {
@@ -117,9 +117,11 @@ TEST(IntegerTest, CompareIsTheWrappingDifference) {
   const struct {
     int a, b, diff;
   } cases[] = {
+      // clang-format off
       {7, 3, 4},       {3, 7, -4},      {5, 5, 0},
       {INT_MIN, 1, INT_MAX}, {INT_MAX, -1, INT_MIN},  // wrapped on overflow
       {INT_MIN, INT_MAX, 1},  {INT_MAX, INT_MIN, -1},  {-1, INT_MAX, INT_MIN},
+      // clang-format on
   };
   for (const auto& c : cases) {
     Integer* a = Integer::create(c.a);
@@ -184,8 +186,7 @@ TEST(IPointerTest, ComparesAsTheHeldAddress) {
   EXPECT_EQ(p1->cmp(nullptr), 1);
   EXPECT_EQ(pNull->cmp(o), -1);
 
-  for (IPointer* p : {p1, p2, pOther, pNull})
-    p->delRef();
+  for (IPointer* p : {p1, p2, pOther, pNull}) p->delRef();
   EXPECT_EQ(refs(o), 1) << "no reference dropped";
   o->delRef();
   other->delRef();

@@ -118,9 +118,7 @@ const char* const kOpName[] = {"add", "find", "remove"};
 
 using Clock = std::chrono::steady_clock;
 
-double since(Clock::time_point t0) {
-  return std::chrono::duration<double>(Clock::now() - t0).count();
-}
+double since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
 
 // One timed pass of `op` over all n elements on a fresh container of `impl`;
 // building (for find and remove) and tearing down are not timed.
@@ -202,9 +200,8 @@ void runOp(benchmark::State& state, Op op) {
 void registerAll() {
   for (int op = kAdd; op <= kRemove; ++op) {
     auto add = [op] {
-      auto* b = benchmark::RegisterBenchmark(kOpName[op], [op](benchmark::State& s) {
-        runOp(s, static_cast<Op>(op));
-      });
+      auto* b = benchmark::RegisterBenchmark(kOpName[op],
+                                             [op](benchmark::State& s) { runOp(s, static_cast<Op>(op)); });
       return b->ArgNames({"n", "ascending"})->Unit(benchmark::kMillisecond)->UseManualTime();
     };
     auto* small = add();
@@ -271,7 +268,8 @@ void printMemory(long n) {
   std::printf("\nMemory per element, n = %ld (avl_set: 0, intrusive hooks, %zu bytes in the item)\n", n,
               sizeof(Item) - sizeof(IObject*));
   std::printf("  %-10s %8s %10s %8s  %s\n", "measure", "Btree", "std::set", "ratio", "target");
-  std::printf("  %-10s %8.1f %10.1f %8.3f  %s\n", "requested", btreeBytes, setBytes, btreeBytes / setBytes, "");
+  std::printf("  %-10s %8.1f %10.1f %8.3f  %s\n", "requested", btreeBytes, setBytes, btreeBytes / setBytes,
+              "");
   std::printf("  %-10s %8.1f %10.1f %8.3f  %s\n", "heap", btreeHeap, setHeap, btreeHeap / setHeap, "<= 1.2");
 
   // A full walk allocates its walker and nothing else.
@@ -284,8 +282,8 @@ void printMemory(long n) {
         return nullptr;
       },
       &visited);
-  std::printf("Walk of %ld elements: %zu operator new calls (%zu bytes; a walker is %d bytes)\n",
-              visited, g_newCalls - before, g_newBytes - bytes,
+  std::printf("Walk of %ld elements: %zu operator new calls (%zu bytes; a walker is %d bytes)\n", visited,
+              g_newCalls - before, g_newBytes - bytes,
               static_cast<int>(BtreeWalker::classBtreeWalker.objectSize));
   delete s;
   t->delRef();

@@ -20,15 +20,12 @@ namespace {
 class Counter : public IObject {
   VEXBASE_DECLARE_CLASS(Counter)
   static Counter* create() { return static_cast<Counter*>(newObject(&classCounter)); }
-  void update(IObject*, void* arg) override {
-    benchmark::DoNotOptimize(*static_cast<long*>(arg) += 1);
-  }
+  void update(IObject*, void* arg) override { benchmark::DoNotOptimize(*static_cast<long*>(arg) += 1); }
   void clear(int flag) override {
-    if (flag)
-      IObject::clear(flag);
+    if (flag) IObject::clear(flag);
   }
 
-protected:
+ protected:
   Counter() = default;
 };
 VEXBASE_IMPLEMENT_CREATABLE_CLASS(Counter, IObject);
@@ -71,8 +68,7 @@ void BM_changed(benchmark::State& state) {
       state, kRounds,
       [&] {
         return paired::timeNs([&] {
-          for (int r = 0; r < kRounds; ++r)
-            model->changed(&calls);
+          for (int r = 0; r < kRounds; ++r) model->changed(&calls);
         });
       },
       [&] {
@@ -80,15 +76,13 @@ void BM_changed(benchmark::State& state) {
           for (int r = 0; r < kRounds; ++r) {
             benchmark::DoNotOptimize(observers.data());
             const std::vector<Observer*> copy = observers;
-            for (Observer* o : copy)
-              o->update(&subject, &calls);
+            for (Observer* o : copy) o->update(&subject, &calls);
             benchmark::ClobberMemory();
           }
         });
       });
   benchmark::DoNotOptimize(calls);
-  for (Counter* d : deps)
-    d->delRef();
+  for (Counter* d : deps) d->delRef();
   model->delRef();
 }
 
@@ -106,7 +100,8 @@ int main(int argc, char** argv) {
   for (const auto& [n, target] : targets) {
     const auto it = rep.ratios.find("BM_changed/" + std::string(n));
     if (it != rep.ratios.end())
-      std::printf("%-12s %8.2f %8s\n", n, it->second, ("<= " + std::to_string(static_cast<int>(target))).c_str());
+      std::printf("%-12s %8.2f %8s\n", n, it->second,
+                  ("<= " + std::to_string(static_cast<int>(target))).c_str());
   }
   benchmark::Shutdown();
   return 0;

@@ -32,7 +32,8 @@ void setup_tree() {
   fs::create_directories(work);
   for (const char* tool : {"cl.exe", "link.exe"}) fs::copy_file(VEXA_NOOP_TOOL, root / "bin" / tool);
   for (const char* tool : {"vexac", "vexamf"}) fs::copy_file(VEXA_NOOP_TOOL, root / "orvant" / "lib" / tool);
-  std::ofstream(root / "config" / "orvant" / "environment") << "ORVANTDIR=" << (root / "orvant").string() << "\n";
+  std::ofstream(root / "config" / "orvant" / "environment")
+      << "ORVANTDIR=" << (root / "orvant").string() << "\n";
   setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
   setenv("PATH", ((root / "bin").string() + ":" + std::getenv("PATH")).c_str(), 1);
   for (int n : {1, 100}) {
@@ -100,7 +101,9 @@ void BM_startup_vs_one_tool(benchmark::State& state) {
   int null_fd = open("/dev/null", O_WRONLY);
   dup2(null_fd, 1);
   paired::run(
-      state, 1, [&] { return paired::timeNs([&] { spawn(VEXA_EXE, {"vexa", "-libs"}); }); },
+      state, 1, [&] { return paired::timeNs([&] {
+                        spawn(VEXA_EXE, {"vexa", "-libs"});
+                      }); },
       [&] { return paired::timeNs([&] { spawn(cl, {"cl.exe"}); }); });
   dup2(saved, 1);
   close(null_fd);
@@ -125,9 +128,11 @@ int main(int argc, char** argv) {
     const char* what;
     const char* target;
   } figures[] = {
+      // clang-format off
       {"BM_vexa_vs_direct/1", "vexa on 1 .vq / direct_spawn", "<= 1.10"},
       {"BM_vexa_vs_direct/100", "vexa on 100 .vq / direct_spawn", "<= 1.03"},
       {"BM_startup_vs_one_tool", "vexa -libs / one tool start", "(no target)"},
+      // clang-format on
   };
   std::printf("\nTime ratios, medians of paired rounds:\n");
   for (const auto& f : figures) {

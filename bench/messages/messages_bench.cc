@@ -52,7 +52,8 @@ void make_installation() {
   fs::create_directories(install / "msg" / "en_us" / "04E4");
   install_text = install.string();
   std::vector<MsgEntry> big;
-  for (int i = 0; i < COUNT; ++i) big.push_back({number_at(i), "%d: message text number " + std::to_string(i) + "\n", 0});
+  for (int i = 0; i < COUNT; ++i)
+    big.push_back({number_at(i), "%d: message text number " + std::to_string(i) + "\n", 0});
   big.back().number = 32766;  // keep the unknown-number format in the same file
   big.back().text = "%d: unknown\n";
   std::sort(big.begin(), big.end(), [](const MsgEntry& a, const MsgEntry& b) { return a.number < b.number; });
@@ -82,7 +83,9 @@ void BM_CachedBlockHit(benchmark::State& state) {
   int16_t length;
   message_lookup(number_at(1000), buffer, sizeof buffer, &length);
   long before = catalog_probe_for_test().index_reads;
-  for (auto _ : state) benchmark::DoNotOptimize(message_lookup(number_at(1000 + state.iterations() % 2), buffer, sizeof buffer, &length));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(
+        message_lookup(number_at(1000 + state.iterations() % 2), buffer, sizeof buffer, &length));
   report_blocks(state, before);
 }
 
@@ -110,7 +113,8 @@ void BM_Misses(benchmark::State& state) {
   for (auto _ : state) {
     i = (i + 7919) % (COUNT - 1);
     // Absent: the search fails, then the unknown-number text is looked up.
-    benchmark::DoNotOptimize(message_lookup(number_at(static_cast<int>(i)) + 1, buffer, sizeof buffer, &length));
+    benchmark::DoNotOptimize(
+        message_lookup(number_at(static_cast<int>(i)) + 1, buffer, sizeof buffer, &length));
   }
   state.counters["blocks/lookup"] = static_cast<double>(catalog_probe_for_test().index_reads - before) /
                                     static_cast<double>(state.iterations()) / 2;  // two searches per miss
@@ -124,7 +128,8 @@ void BM_AlternatingFiles(benchmark::State& state) {
   bool driver = false;
   for (auto _ : state) {
     driver = !driver;
-    benchmark::DoNotOptimize(message_lookup(driver ? -55913 : number_at(5000), buffer, sizeof buffer, &length));
+    benchmark::DoNotOptimize(
+        message_lookup(driver ? -55913 : number_at(5000), buffer, sizeof buffer, &length));
   }
 }
 
@@ -186,7 +191,8 @@ void BM_ClientStartup(benchmark::State& state) {
     benchmark::DoNotOptimize(lookup_setting("ORVANTDIR"));
     benchmark::DoNotOptimize(message_lookup(-55913, buffer, sizeof buffer, &length));
   }
-  if (std::string(buffer).rfind("%d: Option -o", 0) != 0) state.SkipWithError("start-up did not find the message");
+  if (std::string(buffer).rfind("%d: Option -o", 0) != 0)
+    state.SkipWithError("start-up did not find the message");
 }
 
 void BM_BareProcessStart(benchmark::State& state) {
@@ -235,7 +241,8 @@ int main(int argc, char** argv) {
   ratio("BM_AlternatingFiles", "BM_PeerInMemoryIndex");
   std::printf("Start-up (settings, locale, first message) beside a bare process start\n");
   ratio("BM_ClientStartup", "BM_BareProcessStart");
-  std::printf("Index blocks read per lookup (ideal of the block-wise search: %.1f)\n", std::log2(COUNT / 8.0) + 2);
+  std::printf("Index blocks read per lookup (ideal of the block-wise search: %.1f)\n",
+              std::log2(COUNT / 8.0) + 2);
   for (const auto& [name, b] : reporter.blocks) std::printf("  %-22s %.2f\n", name.c_str(), b);
   std::error_code ignored;
   fs::remove_all(install, ignored);

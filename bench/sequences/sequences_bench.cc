@@ -31,12 +31,10 @@ constexpr long kWideBlock = 64;
 // Elements to insert: a pool of Integers, reused so that counts stay small.
 struct Pool {
   Pool() {
-    for (int i = 0; i < 1024; ++i)
-      items.push_back(Integer::create(i));
+    for (int i = 0; i < 1024; ++i) items.push_back(Integer::create(i));
   }
   ~Pool() {
-    for (IObject* e : items)
-      e->delRef();
+    for (IObject* e : items) e->delRef();
   }
   IObject* operator[](long i) const { return items[static_cast<size_t>(i) & 1023]; }
   std::vector<IObject*> items;
@@ -54,8 +52,7 @@ IObject* countOne(IObject*, void* data) {
 
 template <class Seq>
 void releaseAll(Seq& s) {
-  for (IObject* e : s)
-    e->delRef();
+  for (IObject* e : s) e->delRef();
   s.clear();
 }
 
@@ -65,8 +62,7 @@ void releaseAll(Seq& s) {
 double addGrowArray(long n, long block) {
   return paired::timeNs([&] {
     GrowArray* a = GrowArray::create(block);
-    for (long i = 0; i < n; ++i)
-      a->add(pool()[i]);
+    for (long i = 0; i < n; ++i) a->add(pool()[i]);
     a->delRef();
   });
 }
@@ -88,8 +84,7 @@ double addVector(long n) {
 double addAloneGrowArray(long n, long block) {
   GrowArray* a = GrowArray::create(block);
   const double t = paired::timeNs([&] {
-    for (long i = 0; i < n; ++i)
-      a->add(pool()[i]);
+    for (long i = 0; i < n; ++i) a->add(pool()[i]);
   });
   a->delRef();
   return t;
@@ -114,8 +109,7 @@ template <End end>
 double addEndOrdered(long n, long block) {
   return paired::timeNs([&] {
     OrderedCollection* oc = OrderedCollection::create(block);
-    for (long i = 0; i < n; ++i)
-      end == front ? oc->addFirst(pool()[i]) : oc->addLast(pool()[i]);
+    for (long i = 0; i < n; ++i) end == front ? oc->addFirst(pool()[i]) : oc->addLast(pool()[i]);
     oc->delRef();
   });
 }
@@ -140,11 +134,9 @@ double addEndStd(long n) {
 // container are timed on both sides.
 double removeFirstOrdered(long n, long block) {
   OrderedCollection* oc = OrderedCollection::create(block);
-  for (long i = 0; i < n; ++i)
-    oc->addLast(pool()[i]);
+  for (long i = 0; i < n; ++i) oc->addLast(pool()[i]);
   return paired::timeNs([&] {
-    while (IObject* e = oc->removeFirst())
-      e->delRef();
+    while (IObject* e = oc->removeFirst()) e->delRef();
     oc->delRef();
   });
 }
@@ -170,8 +162,7 @@ double middleOrdered(long n, long block) {
   return paired::timeNs([&] {
     OrderedCollection* oc = OrderedCollection::create(block);
     oc->addLast(pool()[0]);
-    for (long i = 1; i < n; ++i)
-      oc->addBeforeIndex(pool()[i], oc->size() / 2);
+    for (long i = 1; i < n; ++i) oc->addBeforeIndex(pool()[i], oc->size() / 2);
     oc->delRef();
   });
 }
@@ -218,8 +209,7 @@ struct EachDoData {
       long seen = 0;
       IObject* r = nullptr;
       for (IObject* e : vector)
-        if ((r = fn(e, &seen)) != nullptr)
-          break;
+        if ((r = fn(e, &seen)) != nullptr) break;
       benchmark::DoNotOptimize(r);
       benchmark::DoNotOptimize(seen);
     });
@@ -250,6 +240,7 @@ constexpr long kFew = 1000;
 constexpr const char* kWithdrawn = "withdrawn (was <= 2)";
 
 const Pair kPairs[] = {
+    // clang-format off
     {"add", "vector", kMany, kBlock, addGrowArray, addVector, "<= 2 (with destruction)"},
     {"add alone", "vector", kFew, kBlock, addAloneGrowArray, addAloneVector, "none"},
     {"add alone", "vector", kMany, kBlock, addAloneGrowArray, addAloneVector, "none"},
@@ -264,6 +255,7 @@ const Pair kPairs[] = {
     {"removeFirst", "deque", kMany, kWideBlock, removeFirstOrdered, removeFirstStd<std::deque<IObject*>>, ""},
     {"middle", "deque", kMiddle, kBlock, middleOrdered, middleStd<std::deque<IObject*>>, ""},
     {"middle", "list", kMiddle, kBlock, middleOrdered, middleStd<std::list<IObject*>>, ""},
+    // clang-format on
 };
 
 std::string nameOf(const Pair& p) {
@@ -276,13 +268,22 @@ std::string nameOf(const Pair& p) {
 
 void registerAll() {
   for (const Pair& p : kPairs)
-    benchmark::RegisterBenchmark(nameOf(p).c_str(), [&p](benchmark::State& state) {
-      paired::run(state, p.n, [&] { return p.ours(p.n, p.block); }, [&] { return p.peer(p.n); });
-    })->Unit(benchmark::kMicrosecond)->MinTime(1);
-  benchmark::RegisterBenchmark("eachDo/vector/100000", [](benchmark::State& state) {
-    EachDoData data(kMany);
-    paired::run(state, kMany, [&] { return data.ours(); }, [&] { return data.peer(); });
-  })->Unit(benchmark::kMicrosecond)->MinTime(1);
+    benchmark::RegisterBenchmark(nameOf(p).c_str(),
+                                 [&p](benchmark::State& state) {
+                                   paired::run(
+                                       state, p.n, [&] { return p.ours(p.n, p.block); },
+                                       [&] { return p.peer(p.n); });
+                                 })
+        ->Unit(benchmark::kMicrosecond)
+        ->MinTime(1);
+  benchmark::RegisterBenchmark("eachDo/vector/100000",
+                               [](benchmark::State& state) {
+                                 EachDoData data(kMany);
+                                 paired::run(
+                                     state, kMany, [&] { return data.ours(); }, [&] { return data.peer(); });
+                               })
+      ->Unit(benchmark::kMicrosecond)
+      ->MinTime(1);
 }
 
 void printRatios(const paired::Reporter& rep) {
@@ -293,8 +294,7 @@ void printRatios(const paired::Reporter& rep) {
                  const std::string& name, const char* target) {
     auto it = rep.ratios.find(name);
     if (it != rep.ratios.end())
-      std::printf("%-12s %-22s %6ld %-8s %7ld %8.3f  %s\n", op, ours, block, peer, n, it->second,
-                  target);
+      std::printf("%-12s %-22s %6ld %-8s %7ld %8.3f  %s\n", op, ours, block, peer, n, it->second, target);
   };
   for (const Pair& p : kPairs)
     row(p.op, p.ours == addGrowArray || p.ours == addAloneGrowArray ? "GrowArray" : "OrderedCollection",
@@ -313,8 +313,7 @@ void printSpace(long n) {
   } shapes[] = {
       {"appends",
        [](OrderedCollection* oc, long count) {
-         for (long i = 0; i < count; ++i)
-           oc->addLast(pool()[i]);
+         for (long i = 0; i < count; ++i) oc->addLast(pool()[i]);
        }},
       {"middle index",
        [](OrderedCollection* oc, long count) {
@@ -335,8 +334,7 @@ void printSpace(long n) {
       {"one per block",
        [](OrderedCollection* oc, long count) {
          const long packed = count * kBlock / (kBlock + 1);
-         for (long i = 0; i < packed; ++i)
-           oc->addLast(pool()[i]);
+         for (long i = 0; i < packed; ++i) oc->addLast(pool()[i]);
          for (long k = packed / kBlock - 1, i = packed; k >= 0 && i < count; --k, ++i)
            oc->addAfterIndex(pool()[i], k * kBlock + kBlock / 2);
        }},
@@ -344,22 +342,22 @@ void printSpace(long n) {
   const double blockBytes =
       GrowArrayNode::classGrowArrayNode.objectSize +
       (kBlock > GrowArrayNode::inlineCapacity ? static_cast<double>(kBlock * sizeof(IObject*)) : 0);
-  std::printf("\nSpace after %ld insertions, block size %ld (a block is %.0f bytes with its"
-              " slots; std::vector needs %zu bytes per element)\n",
-              n, kBlock, blockBytes, sizeof(IObject*));
+  std::printf(
+      "\nSpace after %ld insertions, block size %ld (a block is %.0f bytes with its"
+      " slots; std::vector needs %zu bytes per element)\n",
+      n, kBlock, blockBytes, sizeof(IObject*));
   for (const Shape& sh : shapes) {
     OrderedCollection* oc = OrderedCollection::create(kBlock);
     sh.build(oc, n);
     const auto blocks = GrowArrayProbe::blocks(oc);
     long small = 0;
-    for (const auto& b : blocks)
-      small += b.size() <= 2 ? 1 : 0;
+    for (const auto& b : blocks) small += b.size() <= 2 ? 1 : 0;
     const double elements = static_cast<double>(oc->size());
-    std::printf("  %-13s %6zu blocks (%5ld with 1 or 2 elements), %5.1f%% of the slots used,"
-                " %6.1f bytes per element\n",
-                sh.name, blocks.size(), small,
-                100.0 * elements / static_cast<double>(blocks.size() * kBlock),
-                blockBytes * static_cast<double>(blocks.size()) / elements);
+    std::printf(
+        "  %-13s %6zu blocks (%5ld with 1 or 2 elements), %5.1f%% of the slots used,"
+        " %6.1f bytes per element\n",
+        sh.name, blocks.size(), small, 100.0 * elements / static_cast<double>(blocks.size() * kBlock),
+        blockBytes * static_cast<double>(blocks.size()) / elements);
     oc->delRef();
   }
 }

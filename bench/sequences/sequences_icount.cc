@@ -26,8 +26,7 @@ DoFunc volatile callback = countOne;
 
 template <class Seq>
 void releaseAll(Seq& s) {
-  for (IObject* e : s)
-    e->delRef();
+  for (IObject* e : s) e->delRef();
   s.clear();
 }
 
@@ -37,8 +36,7 @@ void releaseAll(Seq& s) {
 
 SCENARIO icount_add_GrowArray() {
   GrowArray* a = GrowArray::create(kBlock);
-  for (long i = 0; i < kN; ++i)
-    a->add(item(i));
+  for (long i = 0; i < kN; ++i) a->add(item(i));
   a->delRef();
 }
 
@@ -61,16 +59,14 @@ SCENARIO icount_eachDo_vector(std::vector<IObject*>* v) {
   long seen = 0;
   DoFunc fn = callback;
   for (IObject* e : *v)
-    if (fn(e, &seen))
-      break;
+    if (fn(e, &seen)) break;
   std::printf("%ld\n", seen);
 }
 
 template <bool front>
 void addEndOrdered() {
   OrderedCollection* oc = OrderedCollection::create(kBlock);
-  for (long i = 0; i < kN; ++i)
-    front ? oc->addFirst(item(i)) : oc->addLast(item(i));
+  for (long i = 0; i < kN; ++i) front ? oc->addFirst(item(i)) : oc->addLast(item(i));
   oc->delRef();
 }
 
@@ -93,8 +89,7 @@ SCENARIO icount_addLast_OrderedCollection() { addEndOrdered<false>(); }
 SCENARIO icount_addLast_deque() { addEndDeque<false>(); }
 
 SCENARIO icount_removeFirst_OrderedCollection(OrderedCollection* oc) {
-  while (IObject* e = oc->removeFirst())
-    e->delRef();
+  while (IObject* e = oc->removeFirst()) e->delRef();
 }
 
 SCENARIO icount_removeFirst_deque(std::deque<IObject*>* s) {
@@ -106,8 +101,7 @@ SCENARIO icount_removeFirst_deque(std::deque<IObject*>* s) {
 }
 
 int main() {
-  for (int i = 0; i < 1024; ++i)
-    items.push_back(Integer::create(i));
+  for (int i = 0; i < 1024; ++i) items.push_back(Integer::create(i));
 
   icount_add_GrowArray();
   icount_add_vector();
@@ -140,7 +134,6 @@ int main() {
   icount_removeFirst_deque(&d);
   oc->delRef();
 
-  for (IObject* e : items)
-    e->delRef();
+  for (IObject* e : items) e->delRef();
   return 0;
 }

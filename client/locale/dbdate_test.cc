@@ -11,17 +11,30 @@ TEST(Dbdate, AcceptsAndRejects) {
     const char* value;
     int result;
   } cases[] = {
+      // clang-format off
       {"MDY4/", DBDATE_OK},   {"MDY", DBDATE_REJECTED},   {"DMY2", DBDATE_OK},      {"MDY4/X", DBDATE_REJECTED},
       {"Y4MD-", DBDATE_OK},   {"MDY4x", DBDATE_OK},       {"M/DY4", DBDATE_REJECTED}, {"mdy4", DBDATE_OK},
       {"DMYY.", DBDATE_OK},   {"DMy2,", DBDATE_OK},       {"DMY40", DBDATE_OK},     {"DMY4/C1", DBDATE_OK},
       {"DMY4-j2", DBDATE_OK}, {"DMY4/C3", DBDATE_REJECTED}, {"DMY4/Cx", DBDATE_REJECTED},
       {"DMY4/C1zzz", DBDATE_OK}, {"DMY4//", DBDATE_REJECTED},
+      // clang-format on
       // Era letters: a capital Y must follow; then any year form is allowed.
-      {"GYMD", DBDATE_OK},    {"EYMD/", DBDATE_OK},       {"NYMD", DBDATE_OK},      {"eYMD", DBDATE_OK},
-      {"GyMD", DBDATE_REJECTED}, {"GMD", DBDATE_REJECTED}, {"G", DBDATE_REJECTED},
+      {"GYMD", DBDATE_OK},
+      {"EYMD/", DBDATE_OK},
+      {"NYMD", DBDATE_OK},
+      {"eYMD", DBDATE_OK},
+      {"GyMD", DBDATE_REJECTED},
+      {"GMD", DBDATE_REJECTED},
+      {"G", DBDATE_REJECTED},
       // Fewer than three components, or repeats, are allowed.
-      {"", DBDATE_OK},        {"D", DBDATE_OK},           {"DD", DBDATE_OK},        {"Y2", DBDATE_OK},
-      {"DDD", DBDATE_OK},     {"Y", DBDATE_REJECTED},     {"X", DBDATE_REJECTED},   {"D-", DBDATE_REJECTED},
+      {"", DBDATE_OK},
+      {"D", DBDATE_OK},
+      {"DD", DBDATE_OK},
+      {"Y2", DBDATE_OK},
+      {"DDD", DBDATE_OK},
+      {"Y", DBDATE_REJECTED},
+      {"X", DBDATE_REJECTED},
+      {"D-", DBDATE_REJECTED},
   };
   for (const Case& c : cases) EXPECT_EQ(check_dbdate(c.value), c.result) << c.value;
   EXPECT_EQ(check_dbdate(nullptr), DBDATE_OK);

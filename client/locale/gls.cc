@@ -19,6 +19,7 @@ struct CodesetInfo {
 };
 
 constexpr CodesetInfo CODESETS[] = {
+    // clang-format off
     {"646", 0x016F, 20127, 1, "ASCII|US-ASCII|ANSI_X3.4-1968|367"},
     {"1252", 0x04E4, 1252, 1, "CP1252|WINDOWS-1252|WIN1252"},
     {"8859-1", 0x0333, 28591, 1, "ISO8859-1|ISO-8859-1|88591|ISO88591|LATIN1|819"},
@@ -32,6 +33,7 @@ constexpr CodesetInfo CODESETS[] = {
     {"ksc", 0x03CA, 51949, 2, "EUC-KR|EUCKR|EUC_KR|KSC5601|970"},
     {"gb", 0x0565, 936, 2, "GB2312|GBK|EUC-CN|EUCCN|CP936|1381"},
     {"big5", 0x03B6, 950, 2, "BIG-5|CP950|950"},
+    // clang-format on
 };
 
 struct LocaleInfo {
@@ -43,6 +45,7 @@ struct LocaleInfo {
 constexpr const char* WESTERN = "1252 8859-1 8859-15 utf8";
 
 constexpr LocaleInfo LOCALES[] = {
+    // clang-format off
     {"C", "", "646"},
     {"en", "US", "1252 8859-1 8859-15 utf8 646"},
     {"en", "GB", WESTERN},   {"en", "AU", WESTERN},   {"en", "CA", WESTERN},
@@ -56,6 +59,7 @@ constexpr LocaleInfo LOCALES[] = {
     {"zh", "CN", "gb utf8"},
     {"zh", "TW", "big5 utf8"},
     {"ru", "RU", "1251 koi8-r 8859-5 utf8"},
+    // clang-format on
 };
 
 constexpr const char* KEYWORDS[GLS_CATEGORIES] = {"GL_CTYPE",    "GL_COLLATE", "GL_NUMERIC",
@@ -144,8 +148,7 @@ bool write_canonical(const ParsedName& p, char* out, size_t size) {
 /// default) has no known code set.
 const CodesetInfo* os_codeset(const char* name) {
   size_t n = std::strlen(name);
-  if (ascii_equal_nocase(name, n, "C", 1) || ascii_equal_nocase(name, n, "POSIX", 5))
-    return &CODESETS[0];
+  if (ascii_equal_nocase(name, n, "C", 1) || ascii_equal_nocase(name, n, "POSIX", 5)) return &CODESETS[0];
   const char* dot = std::strchr(name, '.');
   if (!dot) return nullptr;
   return find_codeset(dot + 1, std::strcspn(dot + 1, "@"));

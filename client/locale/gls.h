@@ -14,12 +14,12 @@ constexpr uint16_t GLS_CODESET_UNKNOWN = 0xE000;
 enum GlsError : int32_t {
   GLS_OK = 0,
   GLS_NO_MEMORY = 3,
-  GLS_NO_LOCALE = 8,       ///< the library has no files for the locale
-  GLS_NO_CODESET = 9,      ///< the locale's files lack that code set
-  GLS_CONVERTER = 10,      ///< a converter cannot be made between the code sets
-  GLS_NO_OS_LOCALE = 11,   ///< the operating system does not have the locale
-  GLS_MIXED_CODESETS = 12, ///< the categories' code sets differ
-  GLS_BAD_SPEC = -3,       ///< a locale specification that cannot be read
+  GLS_NO_LOCALE = 8,        ///< the library has no files for the locale
+  GLS_NO_CODESET = 9,       ///< the locale's files lack that code set
+  GLS_CONVERTER = 10,       ///< a converter cannot be made between the code sets
+  GLS_NO_OS_LOCALE = 11,    ///< the operating system does not have the locale
+  GLS_MIXED_CODESETS = 12,  ///< the categories' code sets differ
+  GLS_BAD_SPEC = -3,        ///< a locale specification that cannot be read
 };
 
 /// Number of locale categories, in the order CTYPE, COLLATE, NUMERIC,
@@ -38,7 +38,7 @@ struct GlsRequest {
 /// One loaded category.
 struct GlsCategory {
   char name[GLS_NAME_MAX + 1];
-  bool os;          ///< an operating-system locale rather than one of ours
+  bool os;  ///< an operating-system locale rather than one of ours
   uint16_t codeset;
 };
 
@@ -77,11 +77,10 @@ void gls_destroy_object(GlsObject* object);
 int gls_canonicalise(GlsRequest* request, const char* name, char* out, size_t size);
 /// Splits a canonical name into language, territory and code set (each
 /// GLS_PART_SIZE bytes). Yields 0 on success.
-int gls_split_name(GlsRequest* request, const char* name, char* language, char* territory,
-                   char* codeset);
+int gls_split_name(GlsRequest* request, const char* name, char* language, char* territory, char* codeset);
 /// Composes language, territory and code set into `out` (`size` bytes).
-void gls_compose_name(GlsRequest* request, const char* language, const char* territory,
-                      const char* codeset, char* out, size_t size);
+void gls_compose_name(GlsRequest* request, const char* language, const char* territory, const char* codeset,
+                      char* out, size_t size);
 /// The 16-bit code-set number of a locale name; GLS_CODESET_UNKNOWN when
 /// the code set is not recognised.
 uint16_t gls_codeset_of(const GlsObject* object, const char* name);
@@ -96,8 +95,8 @@ double gls_expansion_factor(const GlsConverter* converter);
 /// Converts the zero-terminated text at *src into *dst with *room bytes
 /// left, advancing both pointers and shrinking *room; the output is
 /// terminated when room is left. Yields 0 on success.
-int gls_convert(GlsConverter* converter, const char** src, const char* src_end, char** dst,
-                size_t* room, GlsRequest* work);
+int gls_convert(GlsConverter* converter, const char** src, const char* src_end, char** dst, size_t* room,
+                GlsRequest* work);
 /// Writes the directory of a locale's message files, relative to the
 /// installation's msg directory (for en_US.1252: "en_us/04E4"), into `out`
 /// (128 bytes). Yields 0 on success.

@@ -18,18 +18,22 @@ TEST(LocaleNames, Canonicalise) {
     const char* name;
     const char* canonical;
   } cases[] = {
+      // clang-format off
       {"en_US.1252", "en_US.1252"},      {"EN_us.CP1252", "en_US.1252"},     {"en_US", "en_US.1252"},
       {"en_US.windows-1252", "en_US.1252"}, {"de_DE.ISO8859-1", "de_DE.8859-1"}, {"de_DE.88591", "de_DE.8859-1"},
       {"fr_FR.iso-8859-15", "fr_FR.8859-15"}, {"en_GB.UTF-8", "en_GB.utf8"},   {"ja_JP.Shift_JIS", "ja_JP.sjis"},
       {"ja_JP.eucJP", "ja_JP.ujis"},     {"ja_JP", "ja_JP.sjis"},            {"ko_KR.euc-kr", "ko_KR.ksc"},
       {"zh_CN.GB2312", "zh_CN.gb"},      {"ru_RU.KOI8-R", "ru_RU.koi8-r"},   {"ru_RU.cp1251", "ru_RU.1251"},
       {"C", "C"},                        {"posix", "C"},
+      // clang-format on
       // Known parts that the locale's files lack are still canonical names.
+      // clang-format off
       {"ru_RU.sjis", "ru_RU.sjis"},
       {"", "<rejected>"},                {"xx_YY", "<rejected>"},            {"en_US.bogus", "<rejected>"},
       {"en_US@euro", "<rejected>"},      {"en", "<rejected>"},               {"en_USA", "<rejected>"},
       {"en_U", "<rejected>"},            {"en_", "<rejected>"},              {"en_US.", "<rejected>"},
       {"en_US.1252 x", "<rejected>"},    {"os/en_US.1252", "<rejected>"},    {"C.UTF-8", "<rejected>"},
+      // clang-format on
   };
   for (const Case& c : cases) EXPECT_EQ(canonical(c.name), c.canonical) << c.name;
   EXPECT_EQ(canonical("en_US.1252", 10), "<rejected>") << "no room for the terminator";
@@ -58,12 +62,18 @@ TEST(LocaleNames, CodesetNumbers) {
     const char* name;
     uint16_t number;
   } cases[] = {
+      // clang-format off
       {"en_US.1252", 0x04E4}, {"en_US.CP1252", 0x04E4}, {"en_US", 0x04E4},      {"de_DE.8859-1", 0x0333},
       {"en_US.utf8", 0xE01C}, {"ja_JP.sjis", 0x03A4},   {"ja_JP.ujis", 0x13BA}, {"ru_RU.1251", 0x04E3},
       {"C", 0x016F},
+      // clang-format on
       // Operating-system names: the code set after the dot, without a modifier.
-      {"sv_FI.UTF-8@euro", 0xE01C}, {"os/xx_YY.ISO-8859-1", 0x0333}, {"C.utf8", 0xE01C},
-      {"klingon", GLS_CODESET_UNKNOWN}, {"xx_YY.nothing", GLS_CODESET_UNKNOWN}, {"", GLS_CODESET_UNKNOWN},
+      {"sv_FI.UTF-8@euro", 0xE01C},
+      {"os/xx_YY.ISO-8859-1", 0x0333},
+      {"C.utf8", 0xE01C},
+      {"klingon", GLS_CODESET_UNKNOWN},
+      {"xx_YY.nothing", GLS_CODESET_UNKNOWN},
+      {"", GLS_CODESET_UNKNOWN},
   };
   for (const Case& c : cases) EXPECT_EQ(gls_codeset_of(nullptr, c.name), c.number) << c.name;
   EXPECT_EQ(gls_codeset_of(nullptr, nullptr), GLS_CODESET_UNKNOWN);
@@ -74,9 +84,11 @@ TEST(LocaleNames, MessageDirectories) {
     const char* name;
     const char* directory;
   } cases[] = {
+      // clang-format off
       {"en_US.1252", "en_us/04E4"}, {"en_US", "en_us/04E4"},  {"EN_US.CP1252", "en_us/04E4"},
       {"ja_JP.sjis", "ja_jp/03A4"}, {"de_DE.UTF-8", "de_de/E01C"}, {"C", nullptr},
       {"german", nullptr},          {"", nullptr},
+      // clang-format on
   };
   for (const Case& c : cases) {
     GlsRequest request;
@@ -101,12 +113,14 @@ TEST(LocaleObjects, LoadCategories) {
     const char* ctype;  // loaded CTYPE name when the load succeeds
     bool ctype_os;
   } cases[] = {
+      // clang-format off
       {"en_US.1252", GLS_OK, "en_US.1252", false},
       {"os/C.utf8", GLS_OK, "C.utf8", true},
       {"os/", GLS_OK, "", true},
       {"ru_RU.sjis", GLS_NO_CODESET, nullptr, false},
       {"xx_YY", GLS_NO_LOCALE, nullptr, false},
       {"os/xx_YY", GLS_NO_OS_LOCALE, nullptr, false},
+      // clang-format on
       {"GL_CTYPE = ja_JP.sjis ; GL_COLLATE = ja_JP.sjis ; GL_NUMERIC = os/ ; GL_MONETARY = os/ ; "
        "GL_TIME = os/ ; GL_MESSAGES = ja_JP.sjis ; ",
        GLS_OK, "ja_JP.sjis", false},

@@ -24,7 +24,8 @@ constexpr int CTYPE = 0, MESSAGES = 5;
 constexpr const char* DEFAULT_LOCALE = "en_US.1252";
 constexpr const char* DEFAULT_EXPORT = "en_US.CP1252";
 // Settings that fill the category slots when DBNLS is on (MESSAGES follows CTYPE).
-constexpr const char* CATEGORY_SETTINGS[] = {"LC_CTYPE", "LC_COLLATE", "LC_NUMERIC", "LC_MONETARY", "LC_TIME"};
+constexpr const char* CATEGORY_SETTINGS[] = {"LC_CTYPE", "LC_COLLATE", "LC_NUMERIC", "LC_MONETARY",
+                                             "LC_TIME"};
 
 enum Converter { DB_TO_CLIENT, CLIENT_TO_DB, FILE_NAMES, SETTING_VALUES, CONVERTERS };
 
@@ -79,10 +80,10 @@ GlsHostOp op(F* f) {
 /// Registers the host operations in the order 0, 2, 3, ..., 15, then 1.
 bool register_host_ops(GlsRequest* work) {
   const GlsHostOp ops[GLS_HOST_OPS] = {
-      op(&lookup_setting), op(&host_errno), op(&host_fclose), op(&host_feof),   op(&host_ferror),
-      op(&host_fgetc),     op(&host_fgets), op(&host_fopen),  op(&host_free),   op(&host_fseek),
-      op(&host_ftell),     op(&host_fwrite), op(&host_getc),  op(&host_malloc), op(&host_ungetc),
-      op(&host_putenv),
+      op(&lookup_setting), op(&host_errno),  op(&host_fclose), op(&host_feof),
+      op(&host_ferror),    op(&host_fgetc),  op(&host_fgets),  op(&host_fopen),
+      op(&host_free),      op(&host_fseek),  op(&host_ftell),  op(&host_fwrite),
+      op(&host_getc),      op(&host_malloc), op(&host_ungetc), op(&host_putenv),
   };
   for (int i = 0; i < GLS_HOST_OPS; ++i) {
     int index = i == GLS_HOST_OPS - 1 ? 1 : (i == 0 ? 0 : i + 1);
@@ -185,7 +186,8 @@ int resolve_client_locale() {
     if (!object) return -1;
     for (auto& slot : state.slots) copy_slot(slot, client);
   } else if (nls != 0) {
-    for (int i = 0; i < GLS_CATEGORIES - 1; ++i) copy_slot(state.slots[i], lookup_setting(CATEGORY_SETTINGS[i]));
+    for (int i = 0; i < GLS_CATEGORIES - 1; ++i)
+      copy_slot(state.slots[i], lookup_setting(CATEGORY_SETTINGS[i]));
     if (state.slots[CTYPE][0] == '0') return fail(LOCALE_ZERO_CTYPE);
     std::memcpy(state.slots[MESSAGES], state.slots[CTYPE], sizeof state.slots[CTYPE]);
     const char* names[GLS_CATEGORIES];
@@ -229,7 +231,8 @@ int result_of(int e) {
   if (e == GLS_NO_MEMORY || e == LOCALE_HOST_FAILED) return LOCALE_NO_MEMORY;
   if (e == GLS_NO_LOCALE || e == GLS_NO_CODESET || e == GLS_NO_OS_LOCALE) return LOCALE_CANNOT_LOAD;
   if (e == GLS_MIXED_CODESETS) return LOCALE_MIXED_CODESETS;
-  if (e == kEnvironmentErrorHigh || (e <= GLS_BAD_SPEC && e >= kEnvironmentErrorLow)) return LOCALE_ENVIRONMENT;
+  if (e == kEnvironmentErrorHigh || (e <= GLS_BAD_SPEC && e >= kEnvironmentErrorLow))
+    return LOCALE_ENVIRONMENT;
   return e;
 }
 
@@ -268,7 +271,8 @@ bool locale_in_progress() { return state.in_progress; }
 char* locale_convert_setting(const char* value) {
   GlsConverter* c = state.converters[SETTING_VALUES];
   if (!c || !value) return nullptr;
-  const size_t size = static_cast<size_t>(std::ceil(static_cast<double>(std::strlen(value)) * gls_expansion_factor(c))) + 3;
+  const size_t size =
+      static_cast<size_t>(std::ceil(static_cast<double>(std::strlen(value)) * gls_expansion_factor(c))) + 3;
   auto* out = static_cast<char*>(plat_malloc(size));
   if (!out) return nullptr;
   if (!convert(c, value, out, size)) {

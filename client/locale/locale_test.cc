@@ -67,6 +67,7 @@ TEST_F(InitLocale, SourcesAndExports) {
     std::map<std::string, std::string> settings;
     Exports exports;
   } cases[] = {
+      // clang-format off
       {{}, {{"CLIENT_LOCALE", "en_US.CP1252"}}},
       {{{"DB_LOCALE", "ja_JP.sjis"}}, {{"CLIENT_LOCALE", "en_US.CP1252"}}},
       {{{"CLIENT_LOCALE", "de_DE.8859-1"}}, {{"DB_LOCALE", "de_DE.8859-1"}}},
@@ -84,6 +85,7 @@ TEST_F(InitLocale, SourcesAndExports) {
         {"LC_NUMERIC", "en_US.utf8"},
         {"LC_MONETARY", "en_US.utf8"},
         {"LC_TIME", "en_US.utf8"}}},
+      // clang-format on
       // DBNLS without CLIENT_LOCALE: categories from LC_*, nothing exported.
       {{{"DBNLS", "1"}, {"LC_CTYPE", "ja_JP.sjis"}, {"LC_COLLATE", "ja_JP"}}, {}},
       {{{"DBNLS", "1"}}, {}},
@@ -110,12 +112,17 @@ TEST_F(InitLocale, Failures) {
     std::string refused;
     int result;
   } cases[] = {
+      // clang-format off
       {{{"CLIENT_LOCALE", "xx_YY.nothing"}}, "", -23101},
       {{{"CLIENT_LOCALE", "de_DE.koi8-r"}}, "", -23101},  // files missing, no such OS locale either
       {{{"CLIENT_LOCALE", std::string(286, 'a')}}, "", -23101},
-      {{{"CLIENT_LOCALE", "GL_CTYPE = en_US.1252 ; GL_COLLATE = en_US.utf8 ; GL_NUMERIC = en_US.1252 ; "
-                          "GL_MONETARY = en_US.1252 ; GL_TIME = en_US.1252 ; GL_MESSAGES = en_US.1252 ; "}},
-       "", -23115},
+      // clang-format on
+      {{{"CLIENT_LOCALE",
+         "GL_CTYPE = en_US.1252 ; GL_COLLATE = en_US.utf8 ; GL_NUMERIC = en_US.1252 ; "
+         "GL_MONETARY = en_US.1252 ; GL_TIME = en_US.1252 ; GL_MESSAGES = en_US.1252 ; "}},
+       "",
+       -23115},
+      // clang-format off
       {{{"DBNLS", "1"}, {"LC_CTYPE", "0x"}}, "", -23109},
       {{{"DBNLS", "2"}, {"LC_CTYPE", "en_US.1252"}, {"LC_TIME", "en_US.utf8"}}, "", -23115},
       {{}, "CLIENT_LOCALE", -23102},
@@ -124,6 +131,7 @@ TEST_F(InitLocale, Failures) {
       {{{"DBDATE", "MDY"}}, "", -1212},
       {{{"DBDATE", "M/DY4"}, {"CLIENT_LOCALE", "en_US.1252"}}, "", -1212},
       {{{"CLIENT_LOCALE", "en_US.1252"}, {"DB_LOCALE", "xx_YY.bogus"}}, "", 0},
+      // clang-format on
   };
   for (const Case& c : cases) {
     SetUp();

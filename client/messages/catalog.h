@@ -11,17 +11,17 @@ constexpr int CATALOG_PATH_SIZE = 128;
 constexpr int CATALOG_BLOCK_RECORDS = 8;
 
 struct CatalogState {
-  std::FILE* file;                    ///< the open message file, or null
-  char name[CATALOG_PATH_SIZE];       ///< its name in the message file table
-  long file_size;                     ///< its length in bytes
-  int record_size;                    ///< 8 (short format) or 10 (long format)
-  int16_t count;                      ///< its record count
+  std::FILE* file;                                               ///< the open message file, or null
+  char name[CATALOG_PATH_SIZE];                                  ///< its name in the message file table
+  long file_size;                                                ///< its length in bytes
+  int record_size;                                               ///< 8 (short format) or 10 (long format)
+  int16_t count;                                                 ///< its record count
   unsigned char block[CATALOG_BLOCK_RECORDS * VXM_LONG_RECORD];  ///< the last index block read
-  int block_records;                  ///< records held in `block`
-  char path[CATALOG_PATH_SIZE];       ///< the path last built by locate_message_file
-  char orvantdir[256];                ///< ORVANTDIR once found
+  int block_records;                                             ///< records held in `block`
+  char path[CATALOG_PATH_SIZE];  ///< the path last built by locate_message_file
+  char orvantdir[256];           ///< ORVANTDIR once found
   bool have_orvantdir;
-  char language[CATALOG_PATH_SIZE];   ///< DBLANG (or LANG) once found
+  char language[CATALOG_PATH_SIZE];  ///< DBLANG (or LANG) once found
   bool have_language;
 };
 

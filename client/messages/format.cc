@@ -95,8 +95,10 @@ std::size_t format_message(const char* format, const char* text, bool has_number
         text_used = true;
         const char* t = text ? text : "";
         std::size_t len = std::strlen(t);
-        if (precision >= 0 && len > static_cast<std::size_t>(precision)) len = static_cast<std::size_t>(precision);
-        std::size_t pad = width > 0 && static_cast<std::size_t>(width) > len ? static_cast<std::size_t>(width) - len : 0;
+        if (precision >= 0 && len > static_cast<std::size_t>(precision))
+          len = static_cast<std::size_t>(precision);
+        std::size_t pad =
+            width > 0 && static_cast<std::size_t>(width) > len ? static_cast<std::size_t>(width) - len : 0;
         bool left = std::strchr(flags, '-') != nullptr;
         if (!left) o.pad(pad);
         o.put(t, len);
@@ -112,10 +114,12 @@ std::size_t format_message(const char* format, const char* text, bool has_number
         // 32-bit pattern, the same on every platform whatever the width of long.
         const unsigned long unsigned_value = static_cast<uint32_t>(number);
         n = is_one_of(conv, "di") ? std::snprintf(piece, sizeof piece, spec, number)
-                                   : std::snprintf(piece, sizeof piece, spec, unsigned_value);
+                                  : std::snprintf(piece, sizeof piece, spec, unsigned_value);
       }
     }
-    if (n > 0) o.put(piece, static_cast<std::size_t>(n) < sizeof piece ? static_cast<std::size_t>(n) : sizeof piece - 1);
+    if (n > 0)
+      o.put(piece,
+            static_cast<std::size_t>(n) < sizeof piece ? static_cast<std::size_t>(n) : sizeof piece - 1);
   }
   return o.used;
 }

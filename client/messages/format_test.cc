@@ -6,7 +6,8 @@
 
 namespace {
 
-std::string fmt(const char* format, const char* text, bool has_number = false, long number = 0, size_t size = 200) {
+std::string fmt(const char* format, const char* text, bool has_number = false, long number = 0,
+                size_t size = 200) {
   char out[200];
   format_message(format, text, has_number, number, out, size);
   return out;
@@ -20,6 +21,7 @@ TEST(FormatMessage, OneStringAndOneNumberAtMost) {
     long number;
     const char* expected;
   } cases[] = {
+      // clang-format off
       {"Cannot open file '%s'\n", "os.vxm", false, 0, "Cannot open file 'os.vxm'\n"},
       {"n=%d", nullptr, true, -55901, "n=-55901"},
       {"%s|%s|%d", "a", false, 0, "a||"},
@@ -31,18 +33,23 @@ TEST(FormatMessage, OneStringAndOneNumberAtMost) {
       {"100%% %ld %lld %hs", "t", true, 7, "100% 7  t"},
       {"%s", nullptr, false, 0, ""},
       {"trailing %", "x", false, 0, "trailing "},
+      // clang-format on
       // Flags a conversion does not define are dropped, never passed to the C library.
+      // clang-format off
       {"%#+ 05s|", "ab", false, 0, "   ab|"},
       {"%#d", nullptr, true, 7, "7"},
       {"%#x", nullptr, true, 255, "0xff"},
       {"%+05d", nullptr, true, 42, "+0042"},
+      // clang-format on
       // Unsigned conversions of a negative number show its 32-bit pattern.
+      // clang-format off
       {"%x|%X", nullptr, true, -55901, "ffff25a3|"},
       {"%u", nullptr, true, -55901, "4294911395"},
       {"%lo", nullptr, true, -1, "37777777777"},
       {"%99999999999d", nullptr, true, 1, nullptr},
       {"%--------------------5d|", nullptr, true, 1, "1    |"},  // a repeated flag counts once
       {".%s.", "once %d %s", true, 3, ".once %d %s."},     // the text is never a format
+      // clang-format on
   };
   for (const Case& c : cases) {
     std::string got = fmt(c.format, c.text, c.has_number, c.number);

@@ -19,12 +19,13 @@ enum Source { LANGUAGE, CLIENT_LOCALE, FIXED };
 struct Candidate {
   Source source;
   const char* prefix;
-  const char* value;     ///< the fixed value V
-  int fixed;             ///< fixed characters counted by the room check
-  bool locale_dir;       ///< the value is the locale's message directory
+  const char* value;  ///< the fixed value V
+  int fixed;          ///< fixed characters counted by the room check
+  bool locale_dir;    ///< the value is the locale's message directory
 };
 
 constexpr Candidate CANDIDATES[] = {
+    // clang-format off
     {LANGUAGE, "msg/", nullptr, 6, false},
     {LANGUAGE, "", nullptr, 2, false},
     {LANGUAGE, "msg/", nullptr, 6, true},
@@ -34,6 +35,7 @@ constexpr Candidate CANDIDATES[] = {
     {FIXED, "msg/", "en_US.1252", 6, false},
     {FIXED, "", "msg", 2, false},
     {FIXED, "msg/", "english", 5, false},
+    // clang-format on
 };
 
 bool (*file_test)(const char*) = nullptr;

@@ -38,7 +38,9 @@ std::vector<std::string> join(std::vector<std::string> a, const std::vector<std:
   return a;
 }
 
-std::vector<std::string> repeat(const std::string& s, int n) { return std::vector<std::string>(static_cast<size_t>(n), s); }
+std::vector<std::string> repeat(const std::string& s, int n) {
+  return std::vector<std::string>(static_cast<size_t>(n), s);
+}
 
 TEST_F(Location, CandidatesAreTestedInOrder) {
   const std::string d = "c:/orvant/";
@@ -47,9 +49,11 @@ TEST_F(Location, CandidatesAreTestedInOrder) {
     std::map<std::string, std::string> settings;
     std::vector<std::string> expected;
   } cases[] = {
+      // clang-format off
       {{{"ORVANTDIR", "c:/orvant"}}, join(repeat(bare, 5), fallbacks(d))},
       {{{"ORVANTDIR", "c:/orvant/"}}, join(repeat(bare, 5), fallbacks(d))},
       {{{"ORVANTDIR", "c:\\orvant\\"}},
+       // clang-format on
        join(repeat("c:\\orvant\\/vexaexe.vxm", 5), fallbacks("c:\\orvant\\/"))},
       {{{"ORVANTDIR", "c:/orvant"}, {"DBLANG", "german"}},
        join({d + "msg/german/vexaexe.vxm", d + "german/vexaexe.vxm", bare, bare}, fallbacks(d))},
@@ -58,17 +62,20 @@ TEST_F(Location, CandidatesAreTestedInOrder) {
              bare, bare},
             fallbacks(d))},
       {{{"ORVANTDIR", "c:/orvant"}, {"CLIENT_LOCALE", "de_DE.8859-1"}},
-       join({bare, bare, bare, d + "msg/de_de/0333/vexaexe.vxm", d + "msg/de_DE.8859-1/vexaexe.vxm"}, fallbacks(d))},
+       join({bare, bare, bare, d + "msg/de_de/0333/vexaexe.vxm", d + "msg/de_DE.8859-1/vexaexe.vxm"},
+            fallbacks(d))},
       {{{"ORVANTDIR", "c:/orvant"}, {"CLIENT_LOCALE", "klingon"}},
        join({bare, bare, bare, d + "msg/klingon/vexaexe.vxm"}, fallbacks(d))},
       {{{"ORVANTDIR", "c:/orvant"}, {"LANG", "de"}, {"DBNLS", "1"}},
        join({d + "msg/de/vexaexe.vxm", d + "de/vexaexe.vxm", bare, bare}, fallbacks(d))},
       {{{"ORVANTDIR", "c:/orvant"}, {"LANG", "de"}, {"DBNLS", "2"}, {"DBLANG", "fr"}},
        join({d + "msg/fr/vexaexe.vxm", d + "fr/vexaexe.vxm", bare, bare}, fallbacks(d))},
+      // clang-format off
       {{{"ORVANTDIR", "c:/orvant"}, {"LANG", "de"}}, join(repeat(bare, 5), fallbacks(d))},
       {{{"ORVANTDIR", "c:/orvant"}, {"LANG", "de"}, {"DBNLS", "3"}}, join(repeat(bare, 5), fallbacks(d))},
       {{{"ORVANTDIR", "c:/orvant"}, {"DBLANG", std::string(128, 'x')}}, join(repeat(bare, 5), fallbacks(d))},
       {{{"ORVANTDIR", "c:/orvant"}, {"CLIENT_LOCALE", std::string(128, 'x')}}, join(repeat(bare, 5), fallbacks(d))},
+      // clang-format on
   };
   for (const Case& c : cases) {
     catalog_reset_for_test();
@@ -97,13 +104,17 @@ TEST_F(Location, RoomChecks) {
     bool has_path;
     size_t tests;  // candidates tested when a path is built
   } cases[] = {
+      // clang-format off
       {90, 0, true, 9},    // 128 - 90 - 6 - 11 = 21
       {91, 0, false, 0},   // 20 < 21: no path at all
       {95, 0, false, 0},
+      // clang-format on
       // The language has no message directory, so candidate 2 is always skipped.
+      // clang-format off
       {60, 51, true, 7},   // 128 - 60 - 11 - 51 - 6 = 0: candidate 0 skipped, 1 fits
       {60, 50, true, 8},   // candidate 0 fits exactly
       {60, 56, true, 6},   // both language candidates skipped
+      // clang-format on
   };
   for (const Case& c : cases) {
     catalog_reset_for_test();

@@ -23,10 +23,12 @@ struct MessageFileRow {
 };
 
 constexpr MessageFileRow MESSAGE_FILES[] = {
+    // clang-format off
     {1, 1, 99, "os.vxm"},
     {1, 32765, 32766, "os.vxm"},
     {1, 55900, 55950, "vexaexe.vxm"},
     {0, 0, 0, nullptr},
+    // clang-format on
 };
 constexpr const char* DEFAULT_FILE = "os.vxm";
 
@@ -51,6 +53,7 @@ struct LocaleText {
 };
 
 constexpr LocaleText LOCALE_TEXTS[] = {
+    // clang-format off
     {LOCALE_CANNOT_LOAD, "Unable to load locale categories."},
     {LOCALE_NO_MEMORY, "Memory allocation failed during locale processing."},
     {LOCALE_NO_CONVERTER, "Error opening required code-set conversion object file."},
@@ -59,6 +62,7 @@ constexpr LocaleText LOCALE_TEXTS[] = {
     {LOCALE_BAD_ARGUMENT, "Internal error.  Illegal argument for locale initialization."},
     {LOCALE_MIXED_CODESETS, "Code sets of the locale categories are not the same."},
     {DBDATE_REJECTED, "Date conversion format must contain a month, day, and year component."},
+    // clang-format on
 };
 constexpr const char* CANNOT_OPEN_FORMAT = "Cannot open file '%s'\n";
 constexpr const char* UNKNOWN_NUMBER_FORMAT = "Unknown error message number '%d'\n";
@@ -192,7 +196,8 @@ void format_in_place(char* buffer, int16_t size, const char* text, bool has_numb
 void missing_file_text(int32_t number, char* buffer, int16_t size) {
   const char* name = file_for(number);
   int16_t length = 0;
-  if (message_lookup(MSG_CANNOT_OPEN, buffer, size, &length) != R_OK) put_text(buffer, size, CANNOT_OPEN_FORMAT);
+  if (message_lookup(MSG_CANNOT_OPEN, buffer, size, &length) != R_OK)
+    put_text(buffer, size, CANNOT_OPEN_FORMAT);
   format_in_place(buffer, size, name, false, 0);
 }
 

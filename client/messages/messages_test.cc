@@ -43,8 +43,11 @@ TEST_F(Lookups, FindsTextsInBothFormats) {
   struct Case {
     int32_t number;
     const char* text;
-  } cases[] = {{-55905, "%d: bad name '%s'\n"}, {-55900, "first"}, {-55933, "last"},
-               {2, "No such file."},           {0, "zero"},
+  } cases[] = {{-55905, "%d: bad name '%s'\n"},
+               {-55900, "first"},
+               {-55933, "last"},
+               {2, "No such file."},
+               {0, "zero"},
                {-55900, "first"}};
   for (const Case& c : cases) {
     Lookup l = lookup(c.number);
@@ -81,6 +84,7 @@ TEST_F(Lookups, MissingFilesGiveTheFallbackTexts) {
     int32_t result;
     const char* text;
   } cases[] = {
+      // clang-format off
       {nullptr, false, -55905, -1227, "Cannot open file 'vexaexe.vxm'\n"},
       {nullptr, true, -55901, -1228, "Unknown error message number '-55901'\n"},
       {nullptr, false, 40000, -1227, "Cannot open file 'os.vxm'\n"},
@@ -91,6 +95,7 @@ TEST_F(Lookups, MissingFilesGiveTheFallbackTexts) {
       {nullptr, false, 32766, -1227, "Cannot open file 'os.vxm'\n"},
       {"1 \"x\"", false, 32766, -1, ""},
       {"1 \"x\"", false, 32765, -1228, "Unknown error message number '32765'\n"},
+      // clang-format on
   };
   for (const Case& c : cases) {
     TearDown();
@@ -122,8 +127,12 @@ TEST_F(Lookups, EmptyIndexFindsNothing) {
 
 TEST_F(Lookups, CorruptFilesGiveResultCodes) {
   // Short format, two records: 1 -> "ab" at 20, 3 -> "cd" at 22.
-  const std::string good("\xFE\x68\x00\x02" "\x00\x01\x00\x02\x00\x00\x00\x14"
-                         "\x00\x03\x00\x02\x00\x00\x00\x16" "abcd", 24);
+  const std::string good(
+      "\xFE\x68\x00\x02"
+      "\x00\x01\x00\x02\x00\x00\x00\x14"
+      "\x00\x03\x00\x02\x00\x00\x00\x16"
+      "abcd",
+      24);
   auto patched = [&](size_t at, const std::string& bytes) {
     std::string b = good;
     b.replace(at, bytes.size(), bytes);
@@ -136,6 +145,7 @@ TEST_F(Lookups, CorruptFilesGiveResultCodes) {
     int32_t result;
     const char* text;  // checked when the lookup succeeds
   } cases[] = {
+      // clang-format off
       {"intact", good, 3, 0, "cd"},
       {"bad magic", patched(0, "\xFE\x6A"), 1, -1229, nullptr},
       {"shorter than the header", good.substr(0, 3), 1, -1229, nullptr},
@@ -143,13 +153,16 @@ TEST_F(Lookups, CorruptFilesGiveResultCodes) {
       {"count past the end", patched(2, std::string("\x00\x09", 2)), 3, -1231, nullptr},
       {"index cut short", good.substr(0, 15), 1, -1231, nullptr},
       {"negative length", patched(14, "\x80\x00"), 3, -1231, nullptr},
+      // clang-format on
       // The bytes that are there are delivered and terminated after them.
+      // clang-format off
       {"text runs past the end", patched(14, std::string("\x00\x03", 2)), 3, 0, "cd"},
       {"text of 32767 bytes at the last byte", patched(14, std::string("\x7F\xFF\x00\x00\x00\x17", 6)), 3, -1232, "d"},
       {"offset past the end", patched(16, "\x7F\xFF\xFF\xFF"), 3, -1231, nullptr},
       {"offset one past the end", patched(14, std::string("\x00\x01\x00\x00\x00\x19", 6)), 3, -1231, nullptr},
       {"offset at the end, empty text", patched(14, std::string("\x00\x00\x00\x00\x00\x18", 6)), 3, 0, ""},
       {"offset at the end, text past it", patched(14, std::string("\x00\x02\x00\x00\x00\x18", 6)), 3, 0, ""},
+      // clang-format on
   };
   for (const Case& c : cases) {
     TearDown();
@@ -265,9 +278,11 @@ TEST_F(Lookups, LocaleFailureShowsItsTextUntilFixed) {
     int32_t result;
     const char* text;
   } cases[] = {
+      // clang-format off
       {"DBDATE", "MDY", -1212, "Date conversion format must contain a month, day, and year component."},
       {"CLIENT_LOCALE", "xx_YY.nothing", -23101, "Unable to load locale categories."},
       {"CLIENT_LOCALE", "xx_YY.1252 en_US.1252", -23101, "Unable to load locale categories."},
+      // clang-format on
   };
   for (const Case& c : cases) {
     TearDown();

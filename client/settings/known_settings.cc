@@ -2,6 +2,7 @@
 #include "platform/ascii.h"
 
 const KnownSetting known_settings[SET_KNOWN_COUNT] = {
+    // clang-format off
     {"ORVANTSERVER", SET_TEXT, 19, 0},
     {"DBPATH", SET_TEXT, 129, 19},
     {"DBDATE", SET_TEXT, 6, 148},
@@ -52,6 +53,7 @@ const KnownSetting known_settings[SET_KNOWN_COUNT] = {
     {"DBSS3", SET_TEXT, 5, 1858},
     {"OPTOFC", SET_TEXT, 2, 1863},
     {"OPTMSG", SET_TEXT, 2, 1865},
+    // clang-format on
 };
 
 const KnownSetting* find_known_setting(const char* name) {

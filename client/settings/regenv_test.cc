@@ -55,6 +55,7 @@ TEST(KnownSettings, TableCoversTheRecordInOrder) {
 TEST(RegEnvFill, FieldsByKind) {
   Record r;
   regenv_fill({{"orvantdir", "/opt/orvant"},
+               // clang-format off
                {"DBDATE", "MDY4/extra"},  // cut to 5 characters
                {"DELIMIDENT", "Yes"},
                {"DBANSIWARN", "y"},
@@ -64,6 +65,7 @@ TEST(RegEnvFill, FieldsByKind) {
                {"UNKNOWN", "x"},
                {"DBLANG", "first"},
                {"dblang", "second"}},  // the later line wins
+              // clang-format on
               &r.block, moving_realloc);
   EXPECT_EQ(r.text("ORVANTDIR"), "/opt/orvant");
   EXPECT_EQ(r.text("DBDATE"), "MDY4/");
@@ -77,7 +79,8 @@ TEST(RegEnvFill, FieldsByKind) {
   for (std::size_t i = 1124; i < 1241; ++i) EXPECT_EQ(r.block[i], 0) << i;
   // The pointer field holds a 32-bit little-endian offset past the fixed part.
   unsigned at = static_cast<unsigned char>(r.block[612]) | static_cast<unsigned char>(r.block[613]) << 8 |
-                static_cast<unsigned char>(r.block[614]) << 16 | static_cast<unsigned char>(r.block[615]) << 24;
+                static_cast<unsigned char>(r.block[614]) << 16 |
+                static_cast<unsigned char>(r.block[615]) << 24;
   EXPECT_GE(at, SET_RECORD_SIZE);
 }
 

@@ -23,9 +23,9 @@ struct ClientContext {
 };
 
 struct SettingsState {
-  bool started = false;             // the stored settings have been loaded (or found absent)
+  bool started = false;  // the stored settings have been loaded (or found absent)
   ClientContext* context = nullptr;
-  char* record = nullptr;           // stored-settings record; null when absent
+  char* record = nullptr;  // stored-settings record; null when absent
 } state;
 
 // Converted values and the texts handed to the environment live until the

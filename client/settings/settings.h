@@ -32,8 +32,8 @@ void settings_reset_for_test();
 
 /// What the start-up holds, as tests see it.
 struct SettingsProbe {
-  bool started;      ///< the start-up has completed
-  bool have_context; ///< it holds a client context
-  bool have_record;  ///< it holds a stored-settings record
+  bool started;       ///< the start-up has completed
+  bool have_context;  ///< it holds a client context
+  bool have_record;   ///< it holds a stored-settings record
 };
 SettingsProbe settings_probe_for_test();

@@ -51,7 +51,8 @@ class Settings : public ::testing::Test {
     fs::remove_all(dir_, ec);
   }
   void store(const Pairs& pairs) {
-    for (const auto& [name, value] : pairs) ASSERT_EQ(plat_store_write(name.c_str(), value.c_str()), 0) << name;
+    for (const auto& [name, value] : pairs)
+      ASSERT_EQ(plat_store_write(name.c_str(), value.c_str()), 0) << name;
   }
   void env(const std::string& name, const std::string& value) {
     env_texts_.push_back(name + "=" + value);
@@ -78,6 +79,7 @@ TEST_F(Settings, SourceDependsOnlyOnTheName) {
     const char* name;
     const char* expected;
   } cases[] = {
+      // clang-format off
       {"ORVANTDIR", "(null)"},  // known: never from the environment
       {"orvantdir", "(null)"},
       {"DBLANG", "fr_fr"},
@@ -86,6 +88,7 @@ TEST_F(Settings, SourceDependsOnlyOnTheName) {
       {"VEXA_UNKNOWN_SETTING", "environment"},
       {"VEXA_ABSENT_SETTING", "(null)"},
       {"WIN32USER", "(null)"},
+      // clang-format on
   };
   for (const Case& c : cases) EXPECT_EQ(value_of(c.name), c.expected) << c.name;
   EXPECT_EQ(lookup_setting(nullptr), nullptr);
@@ -94,6 +97,7 @@ TEST_F(Settings, SourceDependsOnlyOnTheName) {
 
 TEST_F(Settings, StoredValuesByKind) {
   store({{"ORVANTDIR", "/opt/orvant dir"},
+         // clang-format off
          {"DBPATH", ""},
          {"DELIMIDENT", "Yes"},
          {"DBANSIWARN", "n"},
@@ -101,12 +105,14 @@ TEST_F(Settings, StoredValuesByKind) {
          {"WIN32USER", "someone"},
          {"WIN32PASS", "secret"},
          {"DBDATE", "DMY4-toolong"},
+         // clang-format on
          {"cc8bitlevel", "1"}});
   env("WIN32USER", "env-user");
   struct Case {
     const char* name;
     const char* expected;
   } cases[] = {
+      // clang-format off
       {"ORVANTDIR", "/opt/orvant dir"},
       {"DBPATH", "(null)"},  // empty text reads as not set
       {"DELIMIDENT", "y"},
@@ -118,6 +124,7 @@ TEST_F(Settings, StoredValuesByKind) {
       {"DBDATE", "DMY4-"},
       {"CC8BITLEVEL", "1"},
       {"VEXAMF", "(null)"},
+      // clang-format on
   };
   for (const Case& c : cases) EXPECT_EQ(value_of(c.name), c.expected) << c.name;
 }
@@ -134,17 +141,16 @@ TEST_F(Settings, StoreIsReadOncePerProcess) {
 #ifndef _WIN32
 TEST_F(Settings, SettingsFileRules) {
   fs::create_directories(fs::path(store_at_).parent_path());
-  std::ofstream(store_at_, std::ios::binary)
-      << "# comment\n"
-         "   # DBLANG=commented\n"
-         "\n"
-         "not a setting line\n"
-         "dblang=first\r\n"
-         "  DBLANG =  second \r\n"
-         "LANG=C=x\n"
-         "DBPATH=/data\n"
-         "dbpath=\n"
-         "DBMONEY";
+  std::ofstream(store_at_, std::ios::binary) << "# comment\n"
+                                                "   # DBLANG=commented\n"
+                                                "\n"
+                                                "not a setting line\n"
+                                                "dblang=first\r\n"
+                                                "  DBLANG =  second \r\n"
+                                                "LANG=C=x\n"
+                                                "DBPATH=/data\n"
+                                                "dbpath=\n"
+                                                "DBMONEY";
   EXPECT_EQ(value_of("DBLANG"), "  second ");
   EXPECT_EQ(value_of("LANG"), "C=x");
   EXPECT_EQ(value_of("DBPATH"), "(null)");  // a later empty value wins too
@@ -185,7 +191,7 @@ TEST_F(Settings, ContextAllocationFailureRetriesNextLookup) {
   EXPECT_EQ(value_of("DBLANG"), "(null)");  // no stored settings yet
   EXPECT_FALSE(settings_probe_for_test().started);
   EXPECT_FALSE(settings_probe_for_test().have_context);
-  EXPECT_EQ(trace_mode(), TRACE_NONE);  // the trace comes after the context
+  EXPECT_EQ(trace_mode(), TRACE_NONE);           // the trace comes after the context
   EXPECT_EQ(value_of("VEXA_ENV_SETTING"), "e");  // this lookup runs the start-up again
   EXPECT_TRUE(settings_probe_for_test().started);
   EXPECT_EQ(trace_mode(), TRACE_PLAIN);

@@ -12,9 +12,11 @@ TEST(SafeStrings, Compare) {
     const char* b;
     int expected;
   } cases[] = {
+      // clang-format off
       {nullptr, nullptr, 0}, {nullptr, "x", -1}, {"x", nullptr, -1}, {"", "", 0},
       {"abc", "abc", 0},     {"abd", "abc", 1},  {"abc", "abd", -1}, {"ab", "abc", -1},
       {"abc", "ab", 1},      {"\x80", "a", 1},   {"a", "\xff", -1},
+      // clang-format on
   };
   for (const Case& c : cases)
     EXPECT_EQ(safe_compare(c.a, c.b), c.expected)

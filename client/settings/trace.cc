@@ -80,8 +80,9 @@ void trace_setup(void* context) {
   // and so does a symbolic link planted at the name (in a shared directory
   // it could point the truncating open at any file of the user's).
   std::string name = std::string(prefix) + "_" + std::to_string(plat_process_id());
-  std::FILE* file =
-      name.size() <= static_cast<std::size_t>(TRACE_NAME_MAX) ? plat_create_private_file(name.c_str()) : nullptr;
+  std::FILE* file = name.size() <= static_cast<std::size_t>(TRACE_NAME_MAX)
+                        ? plat_create_private_file(name.c_str())
+                        : nullptr;
   if (!file) {
     trace.stream = stderr;
     if (trace.mode == TRACE_BINARY) {

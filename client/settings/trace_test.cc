@@ -71,6 +71,7 @@ TEST_F(Trace, SqlidebugValues) {
     std::string contents;  // of that file
     std::string message;   // on the standard error stream
   } cases[] = {
+      // clang-format off
       {"1:tr", TRACE_PLAIN, "tr_" + pid, "", ""},
       {"1", TRACE_PLAIN, "_" + pid, "", ""},
       {"1:", TRACE_PLAIN, "_" + pid, "", ""},
@@ -86,6 +87,7 @@ TEST_F(Trace, SqlidebugValues) {
       {"1:" + long_prefix, TRACE_PLAIN, "", "", ""},
       {"3:tr", TRACE_NONE, "", "", ""},
       {"", TRACE_NONE, "", "", ""},
+      // clang-format on
   };
   for (const Case& c : cases) {
     settings_reset_for_test();

@@ -13,7 +13,8 @@ void fuzz_setup() {
   if (!std::freopen("/dev/null", "w", stdout)) std::abort();
 }
 
-void fuzz_run(const uint8_t* file, std::size_t file_size, int tool_status, void (*body)(void*), void* context) {
+void fuzz_run(const uint8_t* file, std::size_t file_size, int tool_status, void (*body)(void*),
+              void* context) {
   fuzz_setup();
   fresh_run();
   set_every_tool_status(tool_status);

@@ -14,4 +14,5 @@ void fuzz_setup();
 /// named "c1" (command file) and "n1" (name file) read as `file`; any other
 /// read fails to open; writes go to the null device. `tool_status` is the
 /// exit status every tool gives.
-void fuzz_run(const uint8_t* file, std::size_t file_size, int tool_status, void (*body)(void*), void* context);
+void fuzz_run(const uint8_t* file, std::size_t file_size, int tool_status, void (*body)(void*),
+              void* context);

@@ -10,7 +10,7 @@
 
 namespace {
 bool no_os_locales(const char*) { return false; }
-}
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   gls_seam_for_test({no_os_locales});
@@ -22,7 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (gls_canonicalise(&request, name.c_str(), out, sizeof out) == 0) {
     char again[128];
     // A canonical name is its own canonical form.
-    if (gls_canonicalise(&request, out, again, sizeof again) != 0 || std::strcmp(out, again) != 0) std::abort();
+    if (gls_canonicalise(&request, out, again, sizeof again) != 0 || std::strcmp(out, again) != 0)
+      std::abort();
   }
   gls_codeset_of(nullptr, name.c_str());
   gls_message_dir(&request, name.c_str(), out, sizeof out);

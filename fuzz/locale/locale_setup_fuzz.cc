@@ -15,8 +15,8 @@
 
 namespace {
 
-constexpr const char* NAMES[] = {"CLIENT_LOCALE", "DBNLS", "LC_CTYPE", "LC_COLLATE", "LC_TIME",
-                                 "DB_LOCALE",     "DBDATE", "DBLANG",  "LANG",       "ORVANTDIR"};
+constexpr const char* NAMES[] = {"CLIENT_LOCALE", "DBNLS",  "LC_CTYPE", "LC_COLLATE", "LC_TIME",
+                                 "DB_LOCALE",     "DBDATE", "DBLANG",   "LANG",       "ORVANTDIR"};
 constexpr int COUNT = sizeof NAMES / sizeof NAMES[0];
 std::string values[COUNT];
 bool present[COUNT];

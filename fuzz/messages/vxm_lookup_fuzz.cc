@@ -29,21 +29,24 @@ void write(const std::string& path, const uint8_t* data, size_t size) {
 }
 
 bool allowed(int32_t r) {
-  return r == 0 || r == -1232 || r == -1227 || r == -1228 || r == -1229 || r == -1230 || r == -1231 || r == -1;
+  return r == 0 || r == -1232 || r == -1227 || r == -1228 || r == -1229 || r == -1230 || r == -1231 ||
+         r == -1;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (dir.empty()) {
-    auto path = std::filesystem::temp_directory_path() / ("vexa-vxm-fuzz-" + std::to_string(plat_process_id()));
+    auto path =
+        std::filesystem::temp_directory_path() / ("vexa-vxm-fuzz-" + std::to_string(plat_process_id()));
     std::filesystem::create_directories(path);
     dir = path.string();
     settings_seam_for_test(setting, no_export);
   }
   if (size < 6) return 0;
-  int32_t number = static_cast<int32_t>(static_cast<uint32_t>(data[0]) << 24 | static_cast<uint32_t>(data[1]) << 16 |
-                                        static_cast<uint32_t>(data[2]) << 8 | data[3]);
+  int32_t number =
+      static_cast<int32_t>(static_cast<uint32_t>(data[0]) << 24 | static_cast<uint32_t>(data[1]) << 16 |
+                           static_cast<uint32_t>(data[2]) << 8 | data[3]);
   int16_t buffer_size = static_cast<int16_t>((data[4] << 8 | data[5]) & 0x7FFF);
   if (buffer_size == 0) buffer_size = 1;
   write(dir + "/os.vxm", data + 6, size - 6);

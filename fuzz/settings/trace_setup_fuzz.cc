@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fs::create_directories(d);
     std::atexit([] {
       std::error_code ec;
-      fs::remove_all(fs::temp_directory_path() / ("vexa-trace-fuzz-" + std::to_string(plat_process_id())), ec);
+      fs::remove_all(fs::temp_directory_path() / ("vexa-trace-fuzz-" + std::to_string(plat_process_id())),
+                     ec);
     });
     return d;
   }();

@@ -41,7 +41,8 @@ std::string conversions(const std::string& text) {
       continue;
     }
     size_t j = i + 1;
-    while (j < text.size() && std::string_view("-+ #0123456789.hl").find(text[j]) != std::string_view::npos) ++j;
+    while (j < text.size() && std::string_view("-+ #0123456789.hl").find(text[j]) != std::string_view::npos)
+      ++j;
     letters += j < text.size() ? text[j] : '?';
     i = j;
   }

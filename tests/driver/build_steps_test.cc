@@ -15,7 +15,6 @@
 
 namespace {
 
-
 // What a run prints: -dcmdl shows every tool's words as the driver holds
 // them, each followed by a blank (the expanded templates keep their inner
 // blanks there); the version line comes once, before the first .vq file.
@@ -26,27 +25,35 @@ struct transcript_case {
 };
 
 const transcript_case transcript_cases[] = {
-    {"microsoft with resources", {"-dcmdl", "demo.vq", "app.rc", "-r", "-x"},
+    {"microsoft with resources",
+     {"-dcmdl", "demo.vq", "app.rc", "-r", "-x"},
      "ORVANT-VEXA Version 7.20.TE1  \n"
      "$I$Slib$Svexac demo.vq \n"
      "$I$Slib$Svexamf demo.c \n"
      "cl.exe -c -I$I\\incl\\vexa /D_X86_ /D_CONSOLE /MD /DWIN32 demo.c \n"
      "rc.exe -x app.rc \n"
      "link.exe @demo.lnk \n"},
-    {"borland static run-time, resources bound after the link", {"-dcmdl", "-n", "-bc", "-rt:s", "a.c", "app.rc", "-r", "-x"},
+    {"borland static run-time, resources bound after the link",
+     {"-dcmdl", "-n", "-bc", "-rt:s", "a.c", "app.rc", "-r", "-x"},
      "bcc32.exe -c -I$I\\incl\\vexa -ea -WC   a.c \n"
      "tlink32.exe @a.lnk \n"
      "brc32.exe -x app.rc a.exe \n"},
-    {"borland windows dll", {"-dcmdl", "-n", "-bc", "-wd", "-Sw", "-c", "lib.c"},
+    {"borland windows dll",
+     {"-dcmdl", "-n", "-bc", "-wd", "-Sw", "-c", "lib.c"},
      "bcc32.exe -c -I$I\\incl\\vexa -elib -WD -WM -D_RTLDLL lib.c \n"},
-    {"microsoft windows subsystem, alpha, libcmt", {"-dcmdl", "-n", "-ss:w", "-cpu:alpha", "-rt:m", "-c", "a.c"},
+    {"microsoft windows subsystem, alpha, libcmt",
+     {"-dcmdl", "-n", "-ss:w", "-cpu:alpha", "-rt:m", "-c", "a.c"},
      "cl.exe -c -I$I\\incl\\vexa /D_ALPHA_ /D_WINDOWS /MT /DWIN32 a.c \n"},
-    {"borland target named with -o", {"-dcmdl", "-n", "-bc", "-o", "out\\prog.exe", "-c", "a.c"},
+    {"borland target named with -o",
+     {"-dcmdl", "-n", "-bc", "-o", "out\\prog.exe", "-c", "a.c"},
      "bcc32.exe -c -I$I\\incl\\vexa -eout\\prog.exe -WC -WM -D_RTLDLL a.c \n"},
-    {"version run shows its two words and no version line", {"-dcmdl", "-nowarn", "-v"},
+    {"version run shows its two words and no version line",
+     {"-dcmdl", "-nowarn", "-v"},
      "$I$Slib$Svexac -V \n"
      "fake vexac version\n"},
-    {"-n after the first source comes too late", {"-e", "a.vq", "-n", "b.vq"}, "ORVANT-VEXA Version 7.20.TE1  \n"},
+    {"-n after the first source comes too late",
+     {"-e", "a.vq", "-n", "b.vq"},
+     "ORVANT-VEXA Version 7.20.TE1  \n"},
 };
 
 TEST_F(DriverTest, CommandTranscripts) {
@@ -67,19 +74,29 @@ struct response_case {
 const std::string long_object = std::string(75, 'o') + ".obj";  // a word of 79 characters
 
 const response_case response_cases[] = {
-    {"borland windows dll with a module definition", {"-n", "-bc", "-wd", "-Sw", "LIB.CPP", "my.def"}, "LIB.lnk",
+    {"borland windows dll with a module definition",
+     {"-n", "-bc", "-wd", "-Sw", "LIB.CPP", "my.def"},
+     "LIB.lnk",
      "-c -Tpd -DEF:my.def -M -aa LIB.obj c0d32.obj $I\\lib\\vexrunb.lib +\n"
      "cw32mti.lib import32.lib \n"},
-    {"borland windows exe start-up object", {"-n", "-we", "x.obj", "-bc"}, "x.lnk",
+    {"borland windows exe start-up object",
+     {"-n", "-we", "x.obj", "-bc"},
+     "x.lnk",
      "-c -Tpe -M -aa x.obj c0w32.obj $I\\lib\\vexrunb.lib cw32mti.lib +\n"
      "import32.lib \n"},
-    {"run-time chosen before the family", {"-n", "-rt:s", "-bc", "x.obj"}, "x.lnk",
+    {"run-time chosen before the family",
+     {"-n", "-rt:s", "-bc", "x.obj"},
+     "x.lnk",
      "-c -Tpe -M -ap x.obj c0x32.obj $I\\lib\\vexrunb.lib libc.lib +\n"
      "import32.lib \n"},
-    {"upper-case sources and scripts", {"-n", "A.CPP", "B.C", "APP.RC"}, "A.lnk",
+    {"upper-case sources and scripts",
+     {"-n", "A.CPP", "B.C", "APP.RC"},
+     "A.lnk",
      " -OUT:A.exe -MAP -SUBSYSTEM:CONSOLE A.obj B.obj APP.res \n"
      "$I\\lib\\vexrunt.lib netapi32.lib wsock32.lib user32.lib winmm.lib \n"},
-    {"a word of 79 characters stands alone", {"-n", "-o", "t.exe", long_object}, "t.lnk",
+    {"a word of 79 characters stands alone",
+     {"-n", "-o", "t.exe", long_object},
+     "t.lnk",
      " -OUT:t.exe -MAP -SUBSYSTEM:CONSOLE \n" + long_object +
          " \n$I\\lib\\vexrunt.lib netapi32.lib wsock32.lib user32.lib winmm.lib \n"},
 };
@@ -94,13 +111,21 @@ TEST_F(DriverTest, ResponseFiles) {
 }
 
 const failure_case step_failure_cases[] = {
+    // clang-format off
     {"response file cannot be created", {"-n", "-o", "nodir/x.exe", "a.obj"}, "", nullptr, 1, {},
      {"-55925:", "nodir/x.lnk"}, {}},
     {"linker fails", {"-n", "a.obj"}, "link.exe=2", nullptr, 1, {"link.exe <@a.lnk>"}, {"-55904:"}, {}},
-    {"borland resource compile fails after the link", {"-n", "-bc", "a.obj", "a.rc"}, "brc32.exe=3", nullptr, 1,
+    // clang-format on
+    {"borland resource compile fails after the link",
+     {"-n", "-bc", "a.obj", "a.rc"},
+     "brc32.exe=3",
+     nullptr,
+     1,
+     // clang-format off
      {"tlink32.exe <@a.lnk>", "brc32.exe <a.rc> <a.exe>"}, {"-55904:"}, {}},
     {"borland resource compiler not installed", {"-n", "-bc", "a.obj", "a.rc"}, "", "brc32.exe", 1, {"tlink32.exe <@a.lnk>"},
      {"-55928:"}, {"-55904:"}},
+    // clang-format on
 };
 
 TEST_F(DriverTest, FailingLinkAndResourceSteps) {

@@ -5,7 +5,6 @@
 
 namespace {
 
-
 // Exit status -1 as the parent sees it.
 #ifdef _WIN32
 constexpr int kStatusMinusOne = -1;
@@ -33,61 +32,153 @@ struct build_case {
 };
 
 const build_case build_cases[] = {
-    {"microsoft defaults", {"demo.vq"}, {}, {}, 0,
+    {"microsoft defaults",
+     {"demo.vq"},
+     {},
+     {},
+     0,
      {"vexac <demo.vq>", "vexamf <demo.c>", std::string(MS_COMPILE) + " <demo.c>", "link.exe <@demo.lnk>"},
      "demo.lnk",
      " -OUT:demo.exe -MAP -SUBSYSTEM:CONSOLE demo.obj $I\\lib\\vexrunt.lib \n"
      "netapi32.lib wsock32.lib user32.lib winmm.lib \n"},
-    {"borland defaults", {"-bc", "demo.vq"}, {}, {}, 0,
+    {"borland defaults",
+     {"-bc", "demo.vq"},
+     {},
+     {},
+     0,
      {"vexac <demo.vq>", "vexamf <demo.c>", bc_compile("demo") + " <demo.c>", "tlink32.exe <@demo.lnk>"},
      "demo.lnk",
      "-c -Tpe -M -ap demo.obj c0x32.obj $I\\lib\\vexrunb.lib cw32mti.lib +\n"
      "import32.lib \n"},
-    {"borland options before files", {"-bc", "-cc", "-v", "demo.c", "-A"}, {}, {}, 0,
-     {bc_compile("demo") + " <-v> <-A> <demo.c>", "tlink32.exe <@demo.lnk>"}, nullptr, nullptr},
-    {"microsoft keeps command-line order", {"-cc", "-v", "demo.c", "-A"}, {}, {}, 0,
-     {std::string(MS_COMPILE) + " <-v> <demo.c> <-A>", "link.exe <@demo.lnk>"}, nullptr, nullptr},
+    {"borland options before files",
+     {"-bc", "-cc", "-v", "demo.c", "-A"},
+     {},
+     {},
+     0,
+     {bc_compile("demo") + " <-v> <-A> <demo.c>", "tlink32.exe <@demo.lnk>"},
+     nullptr,
+     nullptr},
+    {"microsoft keeps command-line order",
+     {"-cc", "-v", "demo.c", "-A"},
+     {},
+     {},
+     0,
+     {std::string(MS_COMPILE) + " <-v> <demo.c> <-A>", "link.exe <@demo.lnk>"},
+     nullptr,
+     nullptr},
     {"preprocess only", {"-e", "a.vq"}, {}, {}, 0, {"vexac <a.vq>", "vexamf <a.c>"}, nullptr, nullptr},
-    {"compile only", {"-c", "a.vq"}, {}, {}, 0,
-     {"vexac <a.vq>", "vexamf <a.c>", std::string(MS_COMPILE) + " <a.c>"}, nullptr, nullptr},
-    {"only a library", {"lib1.lib"}, {}, {}, 0, {"link.exe <@.lnk>"}, ".lnk",
+    {"compile only",
+     {"-c", "a.vq"},
+     {},
+     {},
+     0,
+     {"vexac <a.vq>", "vexamf <a.c>", std::string(MS_COMPILE) + " <a.c>"},
+     nullptr,
+     nullptr},
+    {"only a library",
+     {"lib1.lib"},
+     {},
+     {},
+     0,
+     {"link.exe <@.lnk>"},
+     ".lnk",
      " -OUT:.exe -MAP -SUBSYSTEM:CONSOLE lib1.lib $I\\lib\\vexrunt.lib \n"
      "netapi32.lib wsock32.lib user32.lib winmm.lib \n"},
-    {"microsoft resources before the link", {"app.vq", "app.rc"}, {}, {}, 0,
+    {"microsoft resources before the link",
+     {"app.vq", "app.rc"},
+     {},
+     {},
+     0,
      {"vexac <app.vq>", "vexamf <app.c>", std::string(MS_COMPILE) + " <app.c>", "rc.exe <app.rc>",
       "link.exe <@app.lnk>"},
      "app.lnk",
      " -OUT:app.exe -MAP -SUBSYSTEM:CONSOLE app.obj app.res \n"
      "$I\\lib\\vexrunt.lib netapi32.lib wsock32.lib user32.lib winmm.lib \n"},
-    {"borland resources after the link", {"-bc", "app.c", "-r", "-dX", "app.rc"}, {}, {}, 0,
-     {bc_compile("app") + " <app.c>", "tlink32.exe <@app.lnk>", "brc32.exe <-dX> <app.rc> <app.exe>"}, nullptr,
+    {"borland resources after the link",
+     {"-bc", "app.c", "-r", "-dX", "app.rc"},
+     {},
+     {},
+     0,
+     {bc_compile("app") + " <app.c>", "tlink32.exe <@app.lnk>", "brc32.exe <-dX> <app.rc> <app.exe>"},
+     nullptr,
      nullptr},
-    {"script named after the target", {"-o", "out.exe", "x.obj", "-r", "-v"}, {}, {}, 0,
-     {"rc.exe <-v> <out.rc>", "link.exe <@out.lnk>"}, "out.lnk",
+    {"script named after the target",
+     {"-o", "out.exe", "x.obj", "-r", "-v"},
+     {},
+     {},
+     0,
+     {"rc.exe <-v> <out.rc>", "link.exe <@out.lnk>"},
+     "out.lnk",
      " -OUT:out.exe -MAP -SUBSYSTEM:CONSOLE x.obj out.res $I\\lib\\vexrunt.lib \n"
      "netapi32.lib wsock32.lib user32.lib winmm.lib \n"},
-    {"link list first, objects by base name", {"lib\\a.obj", "src\\b.c", "-l", "-MAP:x", "c.obj", "-wd", "my.def"},
-     {}, {}, 0, {std::string(MS_COMPILE) + " <src\\b.c>", "link.exe <@a.lnk>"}, "a.lnk",
+    {"link list first, objects by base name",
+     {"lib\\a.obj", "src\\b.c", "-l", "-MAP:x", "c.obj", "-wd", "my.def"},
+     {},
+     {},
+     0,
+     {std::string(MS_COMPILE) + " <src\\b.c>", "link.exe <@a.lnk>"},
+     "a.lnk",
      "-DLL -DEF:my.def -OUT:a.dll -MAP -SUBSYSTEM:CONSOLE -MAP:x lib\\a.obj b.obj \n"
      "c.obj $I\\lib\\vexrunt.lib netapi32.lib wsock32.lib user32.lib winmm.lib \n"},
-    {"windows subsystem", {"-ss:w", "w.obj"}, {}, {}, 0, {"link.exe <@w.lnk>"}, "w.lnk",
+    {"windows subsystem",
+     {"-ss:w", "w.obj"},
+     {},
+     {},
+     0,
+     {"link.exe <@w.lnk>"},
+     "w.lnk",
      " -OUT:w.exe -MAP -SUBSYSTEM:WINDOWS w.obj $I\\lib\\vexrunt.lib \n"
      "advapi32.lib wsock32.lib user32.lib winmm.lib gdi32.lib comdlg32.lib \n"
      "winspool.lib \n"},
-    {"filter words from CC8BITLEVEL", {"-e", "a.vq"}, {{"CC8BITLEVEL", "0"}}, {}, 0,
-     {"vexac <a.vq>", "vexamf <-comm> <-all> <a.c>"}, nullptr, nullptr},
-    {"VEXAMF switches the filter off", {"-e", "a.vq"}, {{"VEXAMF", "0"}, {"CC8BITLEVEL", "1"}}, {}, 0,
-     {"vexac <a.vq>"}, nullptr, nullptr},
-    {"ORVANTDIR cut at its first blank", {"-e", "a.vq"}, {{"ORVANTDIR", "../orvant extra words"}}, {}, 0,
-     {"vexac <a.vq>", "vexamf <a.c>"}, nullptr, nullptr},
-    {"command file", {"@cmd.txt"}, {}, {{"cmd.txt", "-bc\r\n-e a.vq,b.vq\r\n"}}, 0,
-     {"vexac <a.vq>", "vexamf <a.c>", "vexac <b.vq>", "vexamf <b.c>"}, nullptr, nullptr},
-    {"name file", {"-c", "-f", "names.txt"}, {}, {{"names.txt", "one.c\n  two.cpp\t-x\n"}}, 0,
-     {std::string(MS_COMPILE) + " <one.c> <two.cpp>"}, nullptr, nullptr},
-    {"preprocessor options in order", {"-ansi", "a.vq", "-log", "err.txt", "-edX=1", "b.vq"}, {}, {}, 0,
-     {"vexac <-ansi> <a.vq>", "vexamf <a.c>", "vexac <-ansi> <-log> <err.txt> <-edX=1> <b.vq>", "vexamf <b.c>",
-      std::string(MS_COMPILE) + " <a.c> <b.c>", "link.exe <@a.lnk>"},
-     nullptr, nullptr},
+    {"filter words from CC8BITLEVEL",
+     {"-e", "a.vq"},
+     {{"CC8BITLEVEL", "0"}},
+     {},
+     0,
+     {"vexac <a.vq>", "vexamf <-comm> <-all> <a.c>"},
+     nullptr,
+     nullptr},
+    {"VEXAMF switches the filter off",
+     {"-e", "a.vq"},
+     {{"VEXAMF", "0"}, {"CC8BITLEVEL", "1"}},
+     {},
+     0,
+     {"vexac <a.vq>"},
+     nullptr,
+     nullptr},
+    {"ORVANTDIR cut at its first blank",
+     {"-e", "a.vq"},
+     {{"ORVANTDIR", "../orvant extra words"}},
+     {},
+     0,
+     {"vexac <a.vq>", "vexamf <a.c>"},
+     nullptr,
+     nullptr},
+    {"command file",
+     {"@cmd.txt"},
+     {},
+     {{"cmd.txt", "-bc\r\n-e a.vq,b.vq\r\n"}},
+     0,
+     {"vexac <a.vq>", "vexamf <a.c>", "vexac <b.vq>", "vexamf <b.c>"},
+     nullptr,
+     nullptr},
+    {"name file",
+     {"-c", "-f", "names.txt"},
+     {},
+     {{"names.txt", "one.c\n  two.cpp\t-x\n"}},
+     0,
+     {std::string(MS_COMPILE) + " <one.c> <two.cpp>"},
+     nullptr,
+     nullptr},
+    {"preprocessor options in order",
+     {"-ansi", "a.vq", "-log", "err.txt", "-edX=1", "b.vq"},
+     {},
+     {},
+     0,
+     {"vexac <-ansi> <a.vq>", "vexamf <a.c>", "vexac <-ansi> <-log> <err.txt> <-edX=1> <b.vq>",
+      "vexamf <b.c>", std::string(MS_COMPILE) + " <a.c> <b.c>", "link.exe <@a.lnk>"},
+     nullptr,
+     nullptr},
 };
 
 TEST_F(DriverTest, BuildsRunToolsInOrderWithTheirArguments) {
@@ -105,18 +196,46 @@ TEST_F(DriverTest, BuildsRunToolsInOrderWithTheirArguments) {
 }
 
 const failure_case failure_cases[] = {
-    {"compiler not installed", {"demo.vq"}, "", "cl.exe", 1, {"vexac <demo.vq>", "vexamf <demo.c>"}, {"-55926:"}},
-    {"compiler fails", {"demo.c"}, "cl.exe=2", nullptr, 1, {std::string(MS_COMPILE) + " <demo.c>"}, {"-55904:"}},
-    {"first preprocessor run fails", {"a.vq", "b.vq"}, "vexac=1", nullptr, 1,
+    {"compiler not installed",
+     {"demo.vq"},
+     "",
+     "cl.exe",
+     1,
+     {"vexac <demo.vq>", "vexamf <demo.c>"},
+     {"-55926:"}},
+    {"compiler fails",
+     {"demo.c"},
+     "cl.exe=2",
+     nullptr,
+     1,
+     {std::string(MS_COMPILE) + " <demo.c>"},
+     {"-55904:"}},
+    {"first preprocessor run fails",
+     {"a.vq", "b.vq"},
+     "vexac=1",
+     nullptr,
+     1,
+     // clang-format off
      {"vexac <a.vq>", "vexamf <a.c>", "vexac <b.vq>", "vexamf <b.c>"}, {"-55922:"}},
     {"filter fails", {"a.vq"}, "vexamf=4", nullptr, 1, {"vexac <a.vq>", "vexamf <a.c>"}, {"-55933:"}},
     {"preprocessor not installed", {"a.vq"}, "", "vexac", 1, {"vexamf <a.c>"},
      {"'$I$Slib$Svexac' - Executable not found\n", "-55922:"}},
     {"linker not installed", {"a.obj"}, "", "link.exe", 1, {}, {"-55927:"}},
-    {"microsoft resource compile fails before the link", {"a.obj", "a.rc"}, "rc.exe=1", nullptr, 1,
-     {"rc.exe <a.rc>"}, {"-55904:"}},
+    // clang-format on
+    {"microsoft resource compile fails before the link",
+     {"a.obj", "a.rc"},
+     "rc.exe=1",
+     nullptr,
+     1,
+     {"rc.exe <a.rc>"},
+     {"-55904:"}},
     {"resource compiler not installed", {"a.obj", "a.rc"}, "", "rc.exe", 1, {}, {"-55928:"}},
-    {"borland link fails, no resource step", {"-bc", "a.obj", "a.rc"}, "tlink32.exe=1", nullptr, 1,
+    {"borland link fails, no resource step",
+     {"-bc", "a.obj", "a.rc"},
+     "tlink32.exe=1",
+     nullptr,
+     1,
+     // clang-format off
      {"tlink32.exe <@a.lnk>"}, {"-55904:"}},
     {"preprocess only without .vq", {"-e", "demo.c"}, "", nullptr, 1, {}, {"-55912:"}},
     {"preprocess only without files", {"-e"}, "", nullptr, 1, {}, {"-55931:"}},
@@ -130,6 +249,7 @@ const failure_case failure_cases[] = {
     {"version run", {"-nowarn", "-v", "a.vq"}, "", nullptr, 0, {"vexac <-V>"}, {"fake vexac version\n"}},
     {"version run fails", {"-v"}, "vexac=3", nullptr, 3, {"vexac <-V>"}, {"-55904:"}},
     {"version run, preprocessor not installed", {"-v"}, "", "vexac", kStatusMinusOne, {}, {"Executable not found"}},
+    // clang-format on
 };
 
 TEST_F(DriverTest, FailuresStopTheBuildWithTheirMessageAndStatus) {
@@ -168,7 +288,8 @@ TEST_F(DriverTest, FixedOutputs) {
     lines args;
     const char* listing;
   } listings[] = {
-      {{"-libs", "x.obj"}, "\nLibraries to be used:\n\t$I\\lib\\vexrunt.lib netapi32.lib wsock32.lib user32.lib winmm.lib \n"},
+      {{"-libs", "x.obj"},
+       "\nLibraries to be used:\n\t$I\\lib\\vexrunt.lib netapi32.lib wsock32.lib user32.lib winmm.lib \n"},
       {{"-libs", "-bc", "my.lib", "x.obj"},
        "\nLibraries to be used:\n\tmy.lib $I\\lib\\vexrunb.lib cw32mti.lib import32.lib \n"},
       {{"-libs", "-ss:w", "x.obj"},
@@ -193,9 +314,11 @@ TEST_F(DriverTest, InstallationDirectoryWithoutASetting) {
   std::string dir = "c:\\orvant";
 #else
   // The directory above the one holding the running vexa.
-  std::string dir = std::filesystem::canonical(std::filesystem::path(built_path(VEXA_EXE)).parent_path().parent_path());
+  std::string dir =
+      std::filesystem::canonical(std::filesystem::path(built_path(VEXA_EXE)).parent_path().parent_path());
 #endif
-  EXPECT_EQ(r.out, "\nLibraries to be used:\n\t" + dir + "\\lib\\vexrunt.lib netapi32.lib wsock32.lib user32.lib winmm.lib \n");
+  EXPECT_EQ(r.out, "\nLibraries to be used:\n\t" + dir +
+                       "\\lib\\vexrunt.lib netapi32.lib wsock32.lib user32.lib winmm.lib \n");
 }
 
 TEST_F(DriverTest, ToolsRunInTheWorkDirectoryWithTheDriversEnvironment) {
@@ -208,7 +331,8 @@ TEST_F(DriverTest, ToolsRunInTheWorkDirectoryWithTheDriversEnvironment) {
   // CPU from the environment reaches the compile options as X86 unless named.
   env = {{"CPU", "mips"}};
   r = run({"-c", "a.c"});
-  EXPECT_EQ(r.log.at(0), "cl.exe <-c> <-I../orvant\\incl\\vexa> </D_MIPS_> </D_CONSOLE> </MD> </DWIN32> <a.c>");
+  EXPECT_EQ(r.log.at(0),
+            "cl.exe <-c> <-I../orvant\\incl\\vexa> </D_MIPS_> </D_CONSOLE> </MD> </DWIN32> <a.c>");
 }
 
 }  // namespace

@@ -55,9 +55,9 @@ void store_settings(const std::map<std::string, std::string>& values, const fs::
 
 // How the run's standard descriptors are set up (POSIX only, beyond `out`).
 struct redirection {
-  fs::path out;               // standard error, and output unless `stdout_to`
-  std::string stdout_to;      // "" : standard output goes to `out`
-  std::vector<int> closed;    // standard descriptors closed in the run
+  fs::path out;             // standard error, and output unless `stdout_to`
+  std::string stdout_to;    // "" : standard output goes to `out`
+  std::vector<int> closed;  // standard descriptors closed in the run
 };
 
 int spawn_redirected(const std::string& exe, const std::vector<std::string>& args, const redirection& how) {
@@ -145,8 +145,7 @@ void DriverTest::SetUp() {
 #else
   const int pid = static_cast<int>(getpid());
 #endif
-  root_ = fs::temp_directory_path() /
-          ("vexa-e2e-" + std::string(info->name()) + "-" + std::to_string(pid));
+  root_ = fs::temp_directory_path() / ("vexa-e2e-" + std::string(info->name()) + "-" + std::to_string(pid));
   fs::remove_all(root_);
   // ORVANTDIR is "../orvant" seen from the work directory: as long as the
   // usual c:\orvant, so response-file lines break at the same places.
@@ -157,12 +156,14 @@ void DriverTest::SetUp() {
   for (const auto& d : {install_ / "lib", bin_, work_, config_}) fs::create_directories(d);
   fs::path fake = built_path(VEXA_FAKE_TOOL);
   for (const char* tool : kToolNames) fs::copy_file(fake, bin_ / tool);
-  for (const char* tool : {"vexac", "vexamf"}) fs::copy_file(fake, install_ / "lib" / (std::string(tool) + kExe));
+  for (const char* tool : {"vexac", "vexamf"})
+    fs::copy_file(fake, install_ / "lib" / (std::string(tool) + kExe));
 #ifdef _WIN32
   // The copies need the run-time DLLs that lie beside the built programs.
   for (const auto& entry : fs::directory_iterator(fake.parent_path()))
     if (entry.path().extension() == ".dll")
-      for (const auto& dir : {bin_, install_ / "lib"}) fs::copy_file(entry.path(), dir / entry.path().filename());
+      for (const auto& dir : {bin_, install_ / "lib"})
+        fs::copy_file(entry.path(), dir / entry.path().filename());
 #endif
   fs::path messages = built_path(VEXA_MSG_DIR);
   if (fs::exists(messages)) fs::copy(messages, install_ / "msg", fs::copy_options::recursive);
@@ -205,7 +206,8 @@ vexa_run DriverTest::run(const std::vector<std::string>& args) {
   fs::path previous = fs::current_path();
   fs::current_path(work_);
   vexa_run result;
-  result.status = spawn_redirected(built_path(VEXA_EXE), argv, {root_ / "out.txt", stdout_to, closed_streams});
+  result.status =
+      spawn_redirected(built_path(VEXA_EXE), argv, {root_ / "out.txt", stdout_to, closed_streams});
   fs::current_path(previous);
   result.out = slurp(root_ / "out.txt", true);
   std::istringstream logged(slurp(log, true));
@@ -243,7 +245,8 @@ void DriverTest::expect_log(const vexa_run& r, const lines& log, const std::stri
   EXPECT_EQ(joined(r.log), joined(expected)) << what;
 }
 
-void DriverTest::expect_output_in_order(const vexa_run& r, const lines& texts, const std::string& what) const {
+void DriverTest::expect_output_in_order(const vexa_run& r, const lines& texts,
+                                        const std::string& what) const {
   std::size_t at = 0;
   for (const auto& raw : texts) {
     const std::string text = expand(raw);

@@ -68,7 +68,8 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) line += std::string(" <") + argv[i] + ">";
   if (const char* env = std::getenv("VEXA_FAKE_ENV")) {
     std::string names = std::string(env) + ",";
-    for (std::size_t start = 0, comma; (comma = names.find(',', start)) != std::string::npos; start = comma + 1) {
+    for (std::size_t start = 0, comma; (comma = names.find(',', start)) != std::string::npos;
+         start = comma + 1) {
       std::string var = names.substr(start, comma - start);
       if (var.empty()) continue;
       const char* value = std::getenv(var.c_str());

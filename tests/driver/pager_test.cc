@@ -55,7 +55,8 @@ class PagerTest : public DriverTest {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     while (out_.find(text, from) == std::string::npos) {
       int left = static_cast<int>(
-          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count());
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
+              .count());
       if (left <= 0 || !read_some(left)) return false;
     }
     return true;
@@ -71,7 +72,9 @@ class PagerTest : public DriverTest {
     return true;
   }
 
-  void type(const char* keys) { ASSERT_EQ(::write(fd_, keys, std::strlen(keys)), static_cast<ssize_t>(std::strlen(keys))); }
+  void type(const char* keys) {
+    ASSERT_EQ(::write(fd_, keys, std::strlen(keys)), static_cast<ssize_t>(std::strlen(keys)));
+  }
 
   int wait_exit() {
     int status = 0;
@@ -113,7 +116,8 @@ TEST_F(PagerTest, PagesFollowTheTerminalRows) {
   while (read_some(2000)) {
   }
   EXPECT_EQ(wait_exit(), 0);
-  EXPECT_NE(out_.find("@<cmdfile>      Specifies a text file containing additional VEXA commands."), std::string::npos);
+  EXPECT_NE(out_.find("@<cmdfile>      Specifies a text file containing additional VEXA commands."),
+            std::string::npos);
 }
 
 TEST_F(PagerTest, CtrlCStopsTheListing) {
@@ -141,7 +145,8 @@ TEST_F(PagerTest, KeysTypedBeforeThePromptDoNotAnswerIt) {
 #else
 
 TEST(PagerTest, NeedsAPseudoTerminal) {
-  GTEST_SKIP() << "the pager tests need a POSIX pseudo-terminal (openpty); Windows consoles are not emulated here";
+  GTEST_SKIP()
+      << "the pager tests need a POSIX pseudo-terminal (openpty); Windows consoles are not emulated here";
 }
 
 #endif

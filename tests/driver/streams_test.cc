@@ -17,12 +17,14 @@ namespace {
 // a failure, though the same run into a file succeeds.
 TEST_F(DriverTest, AFullStandardOutputFailsTheRun) {
   const lines runs[] = {
+      // clang-format off
       {},                         // the usage text
       {"-libs", "x.obj"},         // the library listing
       {"-e", "a.vq"},             // the version line
       {"-dcmdl", "-n", "x.obj"},  // the command lines shown
       {"-n", "-lm", "x.obj"},     // a message that does not end the run
       {"-dcmdl", "-v"},           // the version run, which exits with the tool's status
+      // clang-format on
   };
   for (const auto& args : runs) {
     stdout_to = "";
@@ -43,10 +45,12 @@ TEST_F(DriverTest, ClosedStandardStreamsAreFilledBeforeAnyOpen) {
     std::vector<int> closed;
     const char* fds;
   } cases[] = {
+      // clang-format off
       {"all open", {}, "0,1,2"},
       {"no standard input", {0}, "0(null),1,2"},
       {"no standard output", {1}, "0,1(null),2"},
       {"no standard error", {2}, "0,1,2(null)"},
+      // clang-format on
   };
   for (const auto& c : cases) {
     closed_streams = c.closed;

@@ -129,9 +129,11 @@ TEST_F(ToolStart, ExitStatusesOfToolsThatRanAreNeverStartErrors) {
     const char* tool;  // the tool that ran and failed
     const char* message;
   } cases[] = {
+      // clang-format off
       {"cl.exe=-1", {"a.c"}, "cl.exe", "-55904:"},          {"cl.exe=255", {"a.c"}, "cl.exe", "-55904:"},
       {"cl.exe=-1073741819", {"a.c"}, "cl.exe", "-55904:"},  // a crash status on Windows
       {"link.exe=-1", {"a.obj"}, "link.exe", "-55904:"},    {"vexac=-1", {"a.vq"}, "vexac", "-55922:"},
+      // clang-format on
   };
   for (const auto& c : cases) {
     env = {{"VEXA_FAKE_FAIL", c.fail}};

@@ -17,8 +17,8 @@ class LocaleRun : public DriverTest {
   void SetUp() override {
     DriverTest::SetUp();
     // Whatever the calling environment holds must not reach the children.
-    for (const char* name : {"CLIENT_LOCALE", "DB_LOCALE", "LC_CTYPE", "LC_COLLATE", "LC_NUMERIC", "LC_MONETARY",
-                             "LC_TIME", "DBLANG", "DBNLS", "DBDATE"})
+    for (const char* name : {"CLIENT_LOCALE", "DB_LOCALE", "LC_CTYPE", "LC_COLLATE", "LC_NUMERIC",
+                             "LC_MONETARY", "LC_TIME", "DBLANG", "DBNLS", "DBDATE"})
       set_env(name, nullptr);
     env["VEXA_FAKE_ENV"] = EXPORTED;
     write("demo.vq", "int main(void) { return 0; }\n");
@@ -46,11 +46,13 @@ TEST_F(LocaleRun, ChildrenInheritTheSettledLocale) {
     std::map<std::string, std::string> settings;
     std::string env;
   } cases[] = {
+      // clang-format off
       {{}, env_line("en_US.CP1252", "(unset)", "(unset)")},
       {{{"CLIENT_LOCALE", "de_DE.ISO8859-1"}}, env_line("(unset)", "de_DE.8859-1", "(unset)")},
       {{{"CLIENT_LOCALE", "ja_JP.SJIS"}, {"DBNLS", "1"}}, env_line("(unset)", "(unset)", "ja_JP.sjis")},
       {{{"CLIENT_LOCALE", "en_US.utf8"}, {"DB_LOCALE", "en_US.8859-1"}}, env_line("(unset)", "(unset)", "(unset)")},
       {{{"DBNLS", "2"}, {"LC_CTYPE", "de_DE"}}, env_line("(unset)", "(unset)", "(unset)")},
+      // clang-format on
   };
   for (const Case& c : cases) {
     settings = c.settings;
@@ -103,8 +105,9 @@ TEST_F(LocaleRun, LocaleFailuresReplaceEveryMessage) {
   } cases[] = {
       {{{"DBDATE", "MDY"}}, "Date conversion format must contain a month, day, and year component."},
       {{{"CLIENT_LOCALE", "xx_YY.nothing"}}, "Unable to load locale categories."},
-      {{{"CLIENT_LOCALE", "GL_CTYPE = en_US.1252 ; GL_COLLATE = en_US.utf8 ; GL_NUMERIC = en_US.1252 ; "
-                          "GL_MONETARY = en_US.1252 ; GL_TIME = en_US.1252 ; GL_MESSAGES = en_US.1252 ;"}},
+      {{{"CLIENT_LOCALE",
+         "GL_CTYPE = en_US.1252 ; GL_COLLATE = en_US.utf8 ; GL_NUMERIC = en_US.1252 ; "
+         "GL_MONETARY = en_US.1252 ; GL_TIME = en_US.1252 ; GL_MESSAGES = en_US.1252 ;"}},
        "Code sets of the locale categories are not the same."},
   };
   for (const Case& c : cases) {

@@ -14,6 +14,7 @@ TEST(CText, PiecesEndWhereTheCompilerEndsThem) {
     std::size_t length;
     std::size_t prefix;
   } cases[] = {
+      // clang-format off
       {"// a */ b\nc", Piece::LineComment, 9, 0},
       {"// a \\\nb \\\r\nc\nd", Piece::LineComment, 13, 0},
       {"/* a // \" */x", Piece::BlockComment, 12, 0},
@@ -32,6 +33,7 @@ TEST(CText, PiecesEndWhereTheCompilerEndsThem) {
       {"1e+5+1", Piece::Number, 4, 0},
       {"EXEC_SQL x", Piece::Word, 8, 0},
       {"$x", Piece::Other, 1, 0},
+      // clang-format on
   };
   for (const auto& c : cases) {
     Span s = next_piece(c.text, 0);

@@ -19,12 +19,14 @@ namespace fs = std::filesystem;
 
 TEST(PosixPath, TurnsWindowsFormsIntoPosixOnes) {
   const std::pair<const char*, const char*> cases[] = {
+      // clang-format off
       {"c:\\orvant\\incl\\vexa", "/orvant/incl/vexa"},
       {"D:rel\\x.c", "rel/x.c"},
       {"src\\a.c", "src/a.c"},
       {"/abs/dir\\lib\\vexrunt.lib", "/abs/dir/lib/vexrunt.lib"},  // an installation directory read on POSIX
       {"/abs/a.c", "/abs/a.c"},
       {"plain.c", "plain.c"},
+      // clang-format on
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(frontend::posix_path(in), out) << in;
 }
@@ -162,9 +164,11 @@ TEST_F(Tools, WordsWithoutAPlaceFail) {
     const char* message;
   };
   const Case cases[] = {
+      // clang-format off
       {"unknown compile option", tool("cl.exe") + " -c -frobnicate a.c", 2, "unknown option -frobnicate"},
       {"not a source file", tool("cl.exe") + " -c notes.txt a.c", 2, "not a C or C++ source file: notes.txt"},
       {"no source at all", tool("bcc32.exe") + " -c -WC", 2, "no C or C++ source file given"},
+      // clang-format on
       {"an absolute path that is missing", tool("cl.exe") + " -c /no/such/dir/x.c", 2,
        "cannot open source file /no/such/dir/x.c"},
       {"unknown link option", tool("link.exe") + " -OUT:a.exe -FROB a.obj", 2, "unknown option -FROB"},

@@ -239,11 +239,14 @@ std::string printed(int type, const void* v) {
 TEST_F(Runtime, ValuesConvertIntoHostVariables) {
   // The variable starts as 77 (or the text "seven"), the indicator as 5.
   const ConversionCase cases[] = {
+      // clang-format off
       {"NULL with indicator", "NULL", VEXRT_INT, true, 0, 0, "77", -1, false},
       {"NULL without indicator zeroes", "NULL", VEXRT_INT, false, 0, 0, "0", 5, false},
       {"NULL into text empties", "NULL", VEXRT_CHARS, false, 0, 0, "", 5, false},
+      // clang-format on
       {"NULL without indicator, icheck", "NULL", VEXRT_INT, false, VEXRT_ICHECK, VEXRT_E_NULL_NO_IND, "77", 5,
        false},
+      // clang-format off
       {"NULL with indicator, icheck", "NULL", VEXRT_DOUBLE, true, VEXRT_ICHECK, 0, "77", -1, false},
       {"value sets indicator 0", "3", VEXRT_SHORT, true, 0, 0, "3", 0, false},
       {"text cut, full length", "'abcdefghij'", VEXRT_CHARS, true, 0, 0, "abcdefg", 10, true},
@@ -257,6 +260,7 @@ TEST_F(Runtime, ValuesConvertIntoHostVariables) {
       {"text inf is not a number", "'inf'", VEXRT_DOUBLE, false, 0, VEXRT_E_CONVERSION, "77", 5, false},
       {"too big for short", "70000", VEXRT_SHORT, false, 0, VEXRT_E_CONVERSION, "77", 5, false},
       {"blob into int", "x'01'", VEXRT_INT, false, 0, VEXRT_E_CONVERSION, "77", 5, false},
+      // clang-format on
   };
   for (const ConversionCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -514,6 +518,7 @@ TEST_F(Runtime, NoRowTouchedGivesNotFound) {
     long rows;
   };
   const Case cases[] = {
+      // clang-format off
       {"UPDATE t SET n = 0 WHERE id > 5", VEXRT_NOT_FOUND, 0},
       {"UPDATE t SET n = 0", 0, 2},
       {"DELETE FROM t WHERE id = 7", VEXRT_NOT_FOUND, 0},
@@ -521,12 +526,15 @@ TEST_F(Runtime, NoRowTouchedGivesNotFound) {
       {"INSERT INTO t (n) SELECT n FROM t", 0, 2},
       {"WITH w(x) AS (SELECT 5 UNION SELECT 7) UPDATE t SET n = 0 WHERE id IN w", VEXRT_NOT_FOUND, 0},
       {"WITH w(x) AS (SELECT 1) UPDATE t SET n = 1 WHERE id IN w", 0, 1},
+      // clang-format on
       {"WITH RECURSIVE w(x) AS (SELECT 9 UNION ALL SELECT x + 1 FROM w WHERE x < 10) DELETE FROM t "
        "WHERE id IN w",
        VEXRT_NOT_FOUND, 0},
+      // clang-format off
       {"WITH w(x) AS (SELECT 1 WHERE 0) INSERT INTO t (n) SELECT x FROM w", VEXRT_NOT_FOUND, 0},
       {"CREATE TABLE u (a)", 0, 0},  // no row count of its own
       {"DELETE FROM t", 0, 4},
+      // clang-format on
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sql);
@@ -600,9 +608,11 @@ TEST_F(Runtime, FailedAllocationGivesItsCode) {
     long (*call)(const std::string& name);
   };
   const Case cases[] = {
+      // clang-format off
       {"connect", [](const std::string& n) { return vexrt_connect(":memory:", n.c_str()); }},
       {"prepare", [](const std::string& n) { return vexrt_prepare(n.c_str(), "SELECT 1"); }},
       {"declare", [](const std::string& n) { return vexrt_declare_prepared(n.c_str(), "s"); }},
+      // clang-format on
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

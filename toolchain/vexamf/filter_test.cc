@@ -19,9 +19,11 @@ TEST(VexamfFilter, BytesOutsideAsciiInLiteralsBecomeEscapes) {
     const char* out;
     const char* out_with_comments;
   } cases[] = {
+      // clang-format off
       {"s = \"caf\xc3\xa9\";", "s = \"caf\\303\\251\";", nullptr},
       {"c = '\xe9'; x = \"\\\"\xe9\";", "c = '\\351'; x = \"\\\"\\351\";", nullptr},
       {"u8\"\xc3\xa9\"", "u8\"\\303\\251\"", nullptr},
+      // clang-format on
       // Wide literals hold characters: the same character by its name.
       {"L\"\xc3\xa9\" u'\xe2\x82\xac' U\"\xf0\x9f\x98\x80\"", "L\"\\u00E9\" u'\\u20AC' U\"\\U0001F600\"",
        nullptr},

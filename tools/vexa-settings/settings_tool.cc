@@ -143,7 +143,8 @@ int do_set(const KnownSetting& s, const char* value, std::FILE* err) {
                  s.width - 1u, read_as.c_str());
   }
   if (s.kind == SET_FLAG && value[0] != 'Y' && value[0] != 'y')
-    std::fprintf(err, "vexa-settings: warning: %s is a flag; only a value starting with Y or y sets it\n", s.name);
+    std::fprintf(err, "vexa-settings: warning: %s is a flag; only a value starting with Y or y sets it\n",
+                 s.name);
   if (const char* why = refusal(s, read_as)) {
     std::fprintf(err, "vexa-settings: vexa refuses %s '%s': %s\n", s.name, read_as.c_str(), why);
     return TOOL_USAGE;

@@ -73,6 +73,7 @@ TEST_F(Tool, CommandSequence) {
     const char* out;
     const char* err_part;  // a piece of the message, "" for none
   } steps[] = {
+      // clang-format off
       {{"get", "DBLANG"}, TOOL_NOT_SET, "", ""},
       {{"set", "dblang", "en_us"}, TOOL_OK, "", ""},
       {{"get", "DBLang"}, TOOL_OK, "en_us\n", ""},
@@ -87,6 +88,7 @@ TEST_F(Tool, CommandSequence) {
       {{"get", "DBLANG"}, TOOL_NOT_SET, "", ""},
       {{"set", "DBLANG", ""}, TOOL_OK, "", ""},
       {{"get", "DBLANG"}, TOOL_NOT_SET, "", ""},
+      // clang-format on
   };
   for (const Step& s : steps) {
     Result r = run(s.args);
@@ -105,6 +107,7 @@ TEST_F(Tool, RefusedCommands) {
     std::vector<const char*> args;
     const char* err_part;
   } cases[] = {
+      // clang-format off
       {{}, "usage:"},
       {{"frobnicate"}, "usage:"},
       {{"get"}, "usage:"},
@@ -115,6 +118,7 @@ TEST_F(Tool, RefusedCommands) {
       {{"set", "win32user", "me"}, "'WIN32USER' is a process-only setting"},
       {{"unset", "WIN32PASS"}, "'WIN32PASS' is a process-only setting"},
       {{"set", "DBLANG", "a\nDBPATH=b"}, "line break"},
+      // clang-format on
   };
   for (const Case& c : cases) {
     Result r = run(c.args);
@@ -153,7 +157,8 @@ TEST_F(Tool, ValuesVexaWouldRefuse) {
       {"DB_LOCALE", "en_us.8859-1", TOOL_OK, ""},
       {"ORVANTDIR", "C:\\Program Files\\Orvant", TOOL_OK,
        "warning: vexa cuts ORVANTDIR at its first blank and uses 'C:\\Program'"},
-      {"NO_SUCH", "x", TOOL_USAGE, "'NO_SUCH' is not a known setting; the known settings are:\n  ORVANTSERVER DBPATH"},
+      {"NO_SUCH", "x", TOOL_USAGE,
+       "'NO_SUCH' is not a known setting; the known settings are:\n  ORVANTSERVER DBPATH"},
   };
   for (const Case& c : cases) {
     Result r = run({"set", c.name, c.value});

@@ -214,8 +214,9 @@ int run(int argc, char** argv) {
   if (!read_vxm(data, &entries, &error)) return report(shown, error);
   if (mode == CHECK) {
     char line[64];
-    std::snprintf(line, sizeof line, ": %zu messages, %s format, no faults\n", entries.size(),
-                  vxm_get16(reinterpret_cast<const unsigned char*>(data.data())) == VXM_MAGIC_LONG ? "long" : "short");
+    std::snprintf(
+        line, sizeof line, ": %zu messages, %s format, no faults\n", entries.size(),
+        vxm_get16(reinterpret_cast<const unsigned char*>(data.data())) == VXM_MAGIC_LONG ? "long" : "short");
     return write_stdout(shown + line) ? EXIT_OK : cannot_write(STANDARD_STREAM);
   }
   if (output.empty()) output = STANDARD_STREAM;

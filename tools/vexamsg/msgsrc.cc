@@ -55,14 +55,25 @@ bool parse_line(std::string_view s, int line, MsgEntry* entry, MsgError* error) 
     if (i >= s.size()) return fail(error, line, "escape at end of line");
     char e = s[i++];
     switch (e) {
-      case 'n': text += '\n'; break;
-      case 't': text += '\t'; break;
-      case 'r': text += '\r'; break;
-      case '\\': text += '\\'; break;
-      case '"': text += '"'; break;
+      case 'n':
+        text += '\n';
+        break;
+      case 't':
+        text += '\t';
+        break;
+      case 'r':
+        text += '\r';
+        break;
+      case '\\':
+        text += '\\';
+        break;
+      case '"':
+        text += '"';
+        break;
       case 'x': {
         int digits = 0, byte = 0;
-        while (digits < 2 && i < s.size() && hex_value(s[i]) >= 0) byte = byte * 16 + hex_value(s[i++]), ++digits;
+        while (digits < 2 && i < s.size() && hex_value(s[i]) >= 0)
+          byte = byte * 16 + hex_value(s[i++]), ++digits;
         if (digits == 0) return fail(error, line, "\\x needs a hex digit");
         text += static_cast<char>(byte);
         break;
@@ -70,7 +81,8 @@ bool parse_line(std::string_view s, int line, MsgEntry* entry, MsgError* error) 
       default:
         if (e >= '0' && e <= '7') {
           int byte = e - '0', digits = 1;
-          while (digits < 3 && i < s.size() && s[i] >= '0' && s[i] <= '7') byte = byte * 8 + (s[i++] - '0'), ++digits;
+          while (digits < 3 && i < s.size() && s[i] >= '0' && s[i] <= '7')
+            byte = byte * 8 + (s[i++] - '0'), ++digits;
           if (byte > 255) return fail(error, line, "octal escape above \\377");
           text += static_cast<char>(byte);
           break;
@@ -81,7 +93,8 @@ bool parse_line(std::string_view s, int line, MsgEntry* entry, MsgError* error) 
   if (!closed) return fail(error, line, "unterminated text");
   while (i < s.size() && is_blank(s[i])) ++i;
   if (i < s.size()) return fail(error, line, "unexpected characters after the text");
-  if (text.size() > static_cast<size_t>(VXM_MAX_TEXT)) return fail(error, line, "text longer than 32767 bytes");
+  if (text.size() > static_cast<size_t>(VXM_MAX_TEXT))
+    return fail(error, line, "text longer than 32767 bytes");
   entry->number = static_cast<int32_t>(value);
   entry->text = std::move(text);
   entry->line = line;
@@ -143,7 +156,8 @@ bool build_vxm(std::vector<MsgEntry> entries, std::string* bytes, MsgError* erro
   for (const MsgEntry& e : entries) {
     if (offset + e.text.size() > UINT32_MAX) return fail(error, e.line, "message file larger than 4 GB");
     unsigned char r[VXM_LONG_RECORD];
-    vxm_encode_record(r, record, {e.number, static_cast<int32_t>(e.text.size()), static_cast<uint32_t>(offset)});
+    vxm_encode_record(r, record,
+                      {e.number, static_cast<int32_t>(e.text.size()), static_cast<uint32_t>(offset)});
     bytes->append(reinterpret_cast<const char*>(r), static_cast<size_t>(record));
     offset += e.text.size();
   }
@@ -161,8 +175,8 @@ bool read_vxm(std::string_view bytes, std::vector<MsgEntry>* entries, MsgError* 
   if (VXM_HEADER_SIZE + static_cast<size_t>(record) * static_cast<size_t>(count) > bytes.size())
     return fail(error, 0, "record count " + std::to_string(count) + " runs past the end of the file");
   for (int32_t i = 0; i < count; ++i) {
-    const VxmRecord r =
-        vxm_decode_record(at_byte(bytes, VXM_HEADER_SIZE + static_cast<size_t>(record) * static_cast<size_t>(i)), record);
+    const VxmRecord r = vxm_decode_record(
+        at_byte(bytes, VXM_HEADER_SIZE + static_cast<size_t>(record) * static_cast<size_t>(i)), record);
     MsgEntry e;
     e.number = r.number;
     const int32_t length = r.length;
@@ -187,11 +201,21 @@ std::string format_msg_source(const std::vector<MsgEntry>& entries) {
     for (char c : e.text) {
       unsigned char u = static_cast<unsigned char>(c);
       switch (c) {
-        case '\n': out += "\\n"; break;
-        case '\t': out += "\\t"; break;
-        case '\r': out += "\\r"; break;
-        case '\\': out += "\\\\"; break;
-        case '"': out += "\\\""; break;
+        case '\n':
+          out += "\\n";
+          break;
+        case '\t':
+          out += "\\t";
+          break;
+        case '\r':
+          out += "\\r";
+          break;
+        case '\\':
+          out += "\\\\";
+          break;
+        case '"':
+          out += "\\\"";
+          break;
         default:
           if (u < 0x20 || u >= 0x7F) {
             char esc[8];

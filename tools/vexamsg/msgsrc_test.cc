@@ -16,6 +16,7 @@ TEST(MsgSource, EscapesDecodeToBytes) {
     const char* source;
     std::string text;
   } cases[] = {
+      // clang-format off
       {R"(1 "a\nb\tc\rd")", "a\nb\tc\rd"},
       {R"(1 "q\"q\\")", "q\"q\\"},
       {R"(1 "\101\0z")", std::string("A\0z", 3)},
@@ -23,6 +24,7 @@ TEST(MsgSource, EscapesDecodeToBytes) {
       {R"(1 "\x41\x7G")", "A\x07G"},  // at most two hex digits
       {R"(1 "")", ""},
       {"1 \"caf\xc3\xa9\"", "caf\xc3\xa9"},
+      // clang-format on
   };
   for (const Case& c : cases) {
     auto entries = parse_ok(c.source);
@@ -32,7 +34,8 @@ TEST(MsgSource, EscapesDecodeToBytes) {
 }
 
 TEST(MsgSource, NumbersCommentsAndBlankLines) {
-  auto entries = parse_ok("# heading\n\n  -55900   \"x\"\r\n+7 \"y\"\n-2147483648 \"min\"\n2147483647 \"max\"");
+  auto entries =
+      parse_ok("# heading\n\n  -55900   \"x\"\r\n+7 \"y\"\n-2147483648 \"min\"\n2147483647 \"max\"");
   ASSERT_EQ(entries.size(), 4u);
   EXPECT_EQ(entries[0].number, -55900);
   EXPECT_EQ(entries[0].line, 3);
@@ -47,6 +50,7 @@ TEST(MsgSource, ErrorsNameTheLine) {
     int line;
     const char* what;
   } cases[] = {
+      // clang-format off
       {"1 \"ok\"\nx \"a\"", 2, "expected a message number"},
       {"2147483648 \"a\"", 1, "out of range"},
       {"-2147483649 \"a\"", 1, "out of range"},
@@ -59,6 +63,7 @@ TEST(MsgSource, ErrorsNameTheLine) {
       {"1 \"\\xZ\"", 1, "hex digit"},
       {"1 \"\\777\"", 1, "above"},
       {"1 \"a\" b", 1, "after the text"},
+      // clang-format on
   };
   for (const Case& c : cases) {
     std::vector<MsgEntry> entries;
@@ -132,6 +137,7 @@ TEST(MsgFile, CorruptFilesAreReported) {
     std::string bytes;
     const char* what;
   } cases[] = {
+      // clang-format off
       {good.substr(0, 3), "shorter than"},
       {with(0, "\xFE\x67"), "bad magic"},
       {with(2, "\x80\x00"), "negative record count"},
@@ -141,6 +147,7 @@ TEST(MsgFile, CorruptFilesAreReported) {
       {with(14, "\xFF\xFF"), "negative text length"},
       {with(14, std::string("\x00\x05", 2)), "outside the file"},
       {with(16, "\xFF\xFF\xFF\xFF"), "outside the file"},
+      // clang-format on
   };
   for (const Case& c : cases) {
     std::vector<MsgEntry> entries;

@@ -82,6 +82,7 @@ TEST_F(VexamsgCli, ExitStatuses) {
     std::vector<std::string> args;
     int status;
   } cases[] = {
+      // clang-format off
       {{file("dup.msg")}, 1},
       {{file("syntax.msg")}, 1},
       {{"--check", file("bad.vxm")}, 1},
@@ -95,12 +96,15 @@ TEST_F(VexamsgCli, ExitStatuses) {
       {{"--check", dir_.string()}, 3},
       {{"--list", dir_.string()}, 3},
       {{dir_.string()}, 3},
+  // clang-format on
 #ifndef _WIN32
       // Neither waited on nor read for ever.
+      // clang-format off
       {{"--check", file("fifo")}, 3},
       {{"--list", file("fifo")}, 3},
       {{"--check", "/dev/zero"}, 3},
       {{"--list", "/dev/zero"}, 3},
+  // clang-format on
 #endif
       {{"-o", file("no/such/dir/x.vxm"), file("good.msg")}, 3},
       {{"--help"}, 0},
@@ -133,6 +137,7 @@ TEST_F(VexamsgCli, StandardStreamsAndFailedWrites) {
     const char* out_file;  // compared with `out`, when given
     std::string err_part;
   } cases[] = {
+      // clang-format off
       {exe + " - <m.msg >out", 0, "m.vxm", ""},
       {exe + " -o - m.msg >out", 0, "m.vxm", ""},
       {exe + " --list - <m.vxm >out", 0, "m.msg", ""},
@@ -143,15 +148,19 @@ TEST_F(VexamsgCli, StandardStreamsAndFailedWrites) {
       {exe + " --check m.vxm >/dev/full", 3, nullptr, "cannot write the standard output"},
       {exe + " --help >/dev/full", 3, nullptr, "cannot write the standard output"},
       {exe + " -o - m.msg >/dev/full", 3, nullptr, "cannot write the standard output"},
+      // clang-format on
       // Nothing is lost when nothing was to be written.
+      // clang-format off
       {exe + " -o closed.vxm m.msg >&-", 0, nullptr, ""},
       {exe + " --check m.vxm >&-", 3, nullptr, "cannot write the standard output"},
       {exe + " --check fifo", 3, nullptr, "cannot read fifo: not a regular file"},
       {exe + " --list .", 3, nullptr, "cannot read .: not a regular file"},
       {exe + " --check /dev/zero", 3, nullptr, "cannot read /dev/zero: not a regular file"},
+      // clang-format on
       // Sparse, so it costs no disk: refused by its size before any is read.
       {exe + " --check huge.vxm", 3, nullptr, "cannot read huge.vxm: larger than " + largest + " bytes"},
-      {exe + " --list - <huge.vxm", 3, nullptr, "cannot read the standard input: larger than " + largest + " bytes"},
+      {exe + " --list - <huge.vxm", 3, nullptr,
+       "cannot read the standard input: larger than " + largest + " bytes"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(shell(c.command), c.status) << c.command;

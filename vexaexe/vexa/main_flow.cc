@@ -31,7 +31,8 @@ void fill_defaults() {
 void check_inputs() {
   const build_state& s = build_settings;
   if (s.preprocess_only && !s.vq_seen) emit_message(s.file_seen ? MSG_NO_VQ_FILE : MSG_NO_INPUT, nullptr, 1);
-  if (s.compile_only && !s.compile_needed) emit_message(s.file_seen ? MSG_NOTHING_TO_COMPILE : MSG_NO_INPUT, nullptr, 1);
+  if (s.compile_only && !s.compile_needed)
+    emit_message(s.file_seen ? MSG_NOTHING_TO_COMPILE : MSG_NO_INPUT, nullptr, 1);
   if (!s.link_needed) emit_message(MSG_NOTHING_TO_LINK, nullptr, 1);
 }
 

@@ -2,11 +2,11 @@
 #pragma once
 
 #if defined(_WIN32)
-#  if defined(VEXBASE_BUILDING)
-#    define VEXBASE_API __declspec(dllexport)
-#  else
-#    define VEXBASE_API __declspec(dllimport)
-#  endif
+#if defined(VEXBASE_BUILDING)
+#define VEXBASE_API __declspec(dllexport)
 #else
-#  define VEXBASE_API __attribute__((visibility("default")))
+#define VEXBASE_API __declspec(dllimport)
+#endif
+#else
+#define VEXBASE_API __attribute__((visibility("default")))
 #endif

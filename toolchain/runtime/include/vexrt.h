@@ -25,18 +25,18 @@ enum vexrt_ind_type { VEXRT_IND_NONE = 0, VEXRT_IND_SHORT = 1, VEXRT_IND_INT = 2
 
 /* One host variable bound by address: input (parameter) or output (INTO). */
 typedef struct vexrt_var {
-  int type;      /* enum vexrt_type */
-  void* addr;    /* the variable */
-  long size;     /* sizeof the variable (N for char[N]) */
-  int ind_type;  /* enum vexrt_ind_type */
-  void* ind;     /* the indicator, or NULL */
+  int type;     /* enum vexrt_type */
+  void* addr;   /* the variable */
+  long size;    /* sizeof the variable (N for char[N]) */
+  int ind_type; /* enum vexrt_ind_type */
+  void* ind;    /* the indicator, or NULL */
 } vexrt_var;
 
 /* One embedded statement of the source: a static object per statement, so
  * the library can keep it prepared per connection and reuse it. */
 typedef struct vexrt_site {
-  const char* sql;  /* the statement text, host variables written as ? */
-  void* cache;      /* owned by the library; zero-initialised */
+  const char* sql; /* the statement text, host variables written as ? */
+  void* cache;     /* owned by the library; zero-initialised */
 } vexrt_site;
 
 /* Flags of a statement. */

@@ -11,7 +11,7 @@
 class VEXBASE_API AbSet : public Collection {
   VEXBASE_DECLARE_ABSTRACT_CLASS(AbSet)
 
-public:
+ public:
   /// Releases nothing of its own; with a non-zero `flag` runs IObject's clear.
   void clear(int flag) override;
   /// Returns 1.
@@ -21,7 +21,7 @@ public:
   AbSet(const AbSet&) = delete;
   AbSet& operator=(const AbSet&) = delete;
 
-protected:
+ protected:
   AbSet();
   ~AbSet() override;
 
@@ -39,7 +39,7 @@ protected:
   void incrElementCount() { elementCount_ = wrapped(1); }
   void decrElementCount() { elementCount_ = wrapped(-1); }
 
-private:
+ private:
   std::int32_t wrapped(std::int32_t step) const {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(elementCount_) +
                                      static_cast<std::uint32_t>(step));

@@ -35,7 +35,7 @@ VEXBASE_API int applyDetectObject(IObject* element, void* p);
 class VEXBASE_API Collection : public IObject {
   VEXBASE_DECLARE_ABSTRACT_CLASS(Collection)
 
-public:
+ public:
   virtual ~Collection();
 
   // Virtual operations, in slot order after IObject's.
@@ -104,7 +104,7 @@ public:
   /// the front add nothing, while one after other text still adds ", ".
   void commaDelimited(CString& out) const;
 
-protected:
+ protected:
   Collection();
 };
 
@@ -155,8 +155,7 @@ template <class F>
 IObject* forEach(const Collection& c, F&& fn) {
   detail::ForEachContext<typename std::remove_reference<F>::type> ctx{fn, c, nullptr};
   IObject* r = c.eachDo(&detail::forEachStep<typename std::remove_reference<F>::type>, &ctx);
-  if (ctx.error)
-    std::rethrow_exception(ctx.error);
+  if (ctx.error) std::rethrow_exception(ctx.error);
   return r;
 }
 

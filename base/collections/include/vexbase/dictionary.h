@@ -21,7 +21,7 @@ class GrowArray;
 class VEXBASE_API Dictionary : public AbSet {
   VEXBASE_DECLARE_CLASS(Dictionary)
 
-public:
+ public:
   /// A new, empty dictionary owned by the caller; throws createFailed when
   /// it or its tree cannot be made.
   static Dictionary* create();
@@ -96,7 +96,7 @@ public:
   /// a key, removeAll, clear or a copy into the dictionary invalidate every
   /// iterator of it, as for the tree.
   class const_iterator : public vexbase::ForwardIterator<const_iterator, Association*> {
-  public:
+   public:
     using ForwardIterator::operator++;
 
     const_iterator() = default;
@@ -108,7 +108,7 @@ public:
     }
     friend bool operator==(const const_iterator& a, const const_iterator& b) { return a.m_at == b.m_at; }
 
-  private:
+   private:
     friend class Dictionary;
     explicit const_iterator(Btree::const_iterator at) : m_at(at) { skipOthers(); }
     // The tree lent by associations() may hold other objects too: like the
@@ -134,14 +134,14 @@ public:
 
   Dictionary& operator=(const Dictionary& src);
 
-protected:
+ protected:
   Dictionary();
   ~Dictionary() override;
 
   /// The tree (borrowed), or null.
   Btree* tree() const;
 
-private:
+ private:
   // A new empty tree of the kind this dictionary's lookups need.
   Btree* newTree() const;
   // True when this dictionary and its tree are of the library's own classes.
@@ -151,7 +151,7 @@ private:
 class VEXBASE_API IdentityDictionary : public Dictionary {
   VEXBASE_DECLARE_CLASS(IdentityDictionary)
 
-public:
+ public:
   /// A new, empty identity dictionary owned by the caller; throws
   /// createFailed when it or its tree cannot be made.
   static IdentityDictionary* create();
@@ -162,7 +162,7 @@ public:
 
   IdentityDictionary& operator=(const IdentityDictionary& src);
 
-protected:
+ protected:
   IdentityDictionary();
   ~IdentityDictionary() override;
 };

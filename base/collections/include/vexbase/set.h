@@ -12,7 +12,7 @@
 class VEXBASE_API Set : public AbSet {
   VEXBASE_DECLARE_CLASS(Set)
 
-public:
+ public:
   /// A new, empty set owned by the caller; throws createFailed when it or
   /// its dictionary cannot be made.
   static Set* create();
@@ -47,7 +47,7 @@ public:
   /// clear or a copy into it invalidate every iterator of it, as for the
   /// tree.
   class const_iterator : public vexbase::ForwardIterator<const_iterator, IObject*> {
-  public:
+   public:
     using ForwardIterator::operator++;
 
     const_iterator() = default;
@@ -58,7 +58,7 @@ public:
     }
     friend bool operator==(const const_iterator& a, const const_iterator& b) { return a.m_at == b.m_at; }
 
-  private:
+   private:
     friend class Set;
     explicit const_iterator(Dictionary::const_iterator at) : m_at(at) {}
     Dictionary::const_iterator m_at;
@@ -72,13 +72,13 @@ public:
   }
   const_iterator end() const { return const_iterator(); }
 
-protected:
+ protected:
   Set();
   ~Set() override;
 
   /// Makes a new dictionary, dropping any held before; 1 when it was made.
   int init();
 
-private:
+ private:
   IdentityDictionary* dict() const;
 };

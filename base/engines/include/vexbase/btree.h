@@ -26,8 +26,7 @@ enum BTWalkOrder : int {
 /// Compare function installed on a tree: negative, zero or positive when the
 /// node's element is smaller than, equal to or greater than `other`. `other`
 /// is a node during `add` and the caller's key otherwise.
-typedef int (*BtreeCmpFunc)(const BtreeNode* node, const IObject* other,
-                            void* data);
+typedef int (*BtreeCmpFunc)(const BtreeNode* node, const IObject* other, void* data);
 
 /// One node of a Btree: holds one counted element, the AVL balance and the
 /// two children. A node does not own its children; the tree releases them.
@@ -93,8 +92,8 @@ class VEXBASE_API Btree : public AbSet {
 
   /// Inserts `o` unless an equal element is present; returns `o` (null for a
   /// null `o`, and null with no change while a walk of this tree runs: the
-  /// same holds for every operation that changes the tree). Throws IObjectError createFailed, tree unchanged, when no
-  /// node can be made.
+  /// same holds for every operation that changes the tree). Throws IObjectError createFailed, tree unchanged,
+  /// when no node can be made.
   IObject* add(IObject* o) override;
   /// The stored element equal to `key` (borrowed), or null.
   IObject* find(const IObject* key) const;
@@ -139,8 +138,9 @@ class VEXBASE_API Btree : public AbSet {
   /// freed nodes). To change a tree while visiting it, collect what to
   /// change first, or walk it with eachDo or forEach, during which changes
   /// to it are refused.
-  class const_iterator : public vexbase::ForwardIterator<const_iterator, IObject*, IObject* const*, IObject* const&> {
-  public:
+  class const_iterator
+      : public vexbase::ForwardIterator<const_iterator, IObject*, IObject* const*, IObject* const&> {
+   public:
     using ForwardIterator::operator++;
 
     const_iterator() = default;
@@ -155,13 +155,12 @@ class VEXBASE_API Btree : public AbSet {
       return a.m_depth == b.m_depth && (a.m_depth == 0 || a.m_path[a.m_depth - 1] == b.m_path[b.m_depth - 1]);
     }
 
-  private:
+   private:
     friend class Btree;
     explicit const_iterator(const BtreeNode* root) { descendLeft(root); }
     // The path to the smallest element of the subtree \p n.
     void descendLeft(const BtreeNode* n) {
-      for (; n && m_depth < maxDepth; n = leftOf(n))
-        m_path[m_depth++] = n;
+      for (; n && m_depth < maxDepth; n = leftOf(n)) m_path[m_depth++] = n;
     }
 
     // An AVL tree of this height has more nodes than any memory can hold.
@@ -258,8 +257,7 @@ class VEXBASE_API BtreeWalker : public IObject {
   /// Walks `tree` handing `fn` each element; returns the stopping result.
   IObject* walk(const Btree* tree, BTWalkOrder walkOrder, IObject* data) const;
   /// Walks `tree` handing `fn` each node; returns the stopping result.
-  IObject* walkNodes(const Btree* tree, BTWalkOrder walkOrder,
-                     IObject* data) const;
+  IObject* walkNodes(const Btree* tree, BTWalkOrder walkOrder, IObject* data) const;
 
  protected:
   BtreeWalker();

@@ -23,26 +23,21 @@ class VEXBASE_API GrowArrayNode : public IObject {
   /// Opens an empty slot at \p i: the elements from \p i on move up one
   /// slot. 0 when \p i is outside 0..used or the block is full.
   int insertAt(long i) {
-    if (i < 0 || i > used || used >= capacity)
-      return 0;
+    if (i < 0 || i > used || used >= capacity) return 0;
     if (i < used - i && slots > store) {
       // Fewer elements stand before i: the window moves down one place and
       // they move with it, so the elements from i on keep their memory.
       --slots;
-      for (long k = 0; k < i; ++k)
-        slots[k] = slots[k + 1];
+      for (long k = 0; k < i; ++k) slots[k] = slots[k + 1];
     } else if (i == 0 && slots == store && spare > 0) {
       // At the front of a window at the bottom: the elements move up to
       // the top of the buffer, as many moves as opening the slot, and the
       // next insertions at the front move the window again.
-      for (long k = used - 1; k >= 0; --k)
-        store[k + spare] = store[k];
-      for (long k = 0; k < spare && k < used; ++k)
-        store[k] = nullptr;
+      for (long k = used - 1; k >= 0; --k) store[k + spare] = store[k];
+      for (long k = 0; k < spare && k < used; ++k) store[k] = nullptr;
       slots = store + spare - 1;
     } else {
-      for (long k = used; k > i; --k)
-        slots[k] = slots[k - 1];
+      for (long k = used; k > i; --k) slots[k] = slots[k - 1];
     }
     slots[i] = nullptr;
     ++used;
@@ -53,14 +48,12 @@ class VEXBASE_API GrowArrayNode : public IObject {
   /// closed before the element is released, so a destructor that runs then
   /// sees the block consistent.
   int removeAt(long i) {
-    if (used <= 0 || i < 0 || i >= used)
-      return 0;
+    if (used <= 0 || i < 0 || i >= used) return 0;
     IObject* gone = slots[i];
     if (i < used - 1 - i && slots - store < spare) {
       // Fewer elements stand before i: they move up one place and the
       // window with them.
-      for (long k = i; k > 0; --k)
-        slots[k] = slots[k - 1];
+      for (long k = i; k > 0; --k) slots[k] = slots[k - 1];
       slots[0] = nullptr;
       ++slots;
     } else if (i == 0 && slots != store) {
@@ -74,13 +67,11 @@ class VEXBASE_API GrowArrayNode : public IObject {
       }
       slots = store;
     } else {
-      for (long k = i; k + 1 < used; ++k)
-        slots[k] = slots[k + 1];
+      for (long k = i; k + 1 < used; ++k) slots[k] = slots[k + 1];
       slots[used - 1] = nullptr;
     }
     --used;
-    if (gone)
-      gone->delRef();
+    if (gone) gone->delRef();
     return 1;
   }
   /// Drops the elements and frees the slots; capacity, used and the links
@@ -99,13 +90,13 @@ class VEXBASE_API GrowArrayNode : public IObject {
   /// separately. The library's own arrays use blocks of 16.
   static constexpr long inlineCapacity = 16;
 
-protected:
+ protected:
   GrowArrayNode() = default;
   GrowArrayNode(const GrowArrayNode&) = delete;
   GrowArrayNode& operator=(const GrowArrayNode&) = delete;
   ~GrowArrayNode() override;
 
-private:
+ private:
   friend class OrderedCollection;
 
   /// Spare slots beside the window of a block of capacity \p n.
@@ -113,8 +104,7 @@ private:
   /// Moves the window of an empty block to the top of its buffer, so that
   /// insertions at the front need not move anything.
   void windowAtTop() {
-    if (used == 0 && slots)
-      slots = store + spare;
+    if (used == 0 && slots) slots = store + spare;
   }
   /// Detaches the slots (slots and store := null) and returns the
   /// elements: in a separate buffer as they are, inline ones copied to
@@ -192,17 +182,13 @@ class VEXBASE_API GrowArray : public IndexedCollection {
   /// is counted: \p o gains a reference before the old element loses its
   /// own, and the slot holds \p o before the old element is released.
   IObject* put(IObject* o) {
-    if (count == 0)
-      return nullptr;
-    if (curIndex < 0)
-      curIndex = 0;
-    if (o)
-      o->newRef();
+    if (count == 0) return nullptr;
+    if (curIndex < 0) curIndex = 0;
+    if (o) o->newRef();
     IObject*& slot = curBlock->slots[curIndex];
     IObject* old = slot;
     slot = o;
-    if (old)
-      old->delRef();
+    if (old) old->delRef();
     return o;
   }
   /// Moves the cursor before the first element.
@@ -217,8 +203,9 @@ class VEXBASE_API GrowArray : public IndexedCollection {
   /// a copy into the array too) invalidates every iterator of the array
   /// (using one may read freed blocks). To change an array while visiting
   /// it, use eachDo or forEach, which survive any change.
-  class const_iterator : public vexbase::ForwardIterator<const_iterator, IObject*, IObject* const*, IObject* const&> {
-  public:
+  class const_iterator
+      : public vexbase::ForwardIterator<const_iterator, IObject*, IObject* const*, IObject* const&> {
+   public:
     using ForwardIterator::operator++;
 
     const_iterator() = default;
@@ -233,7 +220,7 @@ class VEXBASE_API GrowArray : public IndexedCollection {
       return a.m_block == b.m_block && a.m_index == b.m_index;
     }
 
-  private:
+   private:
     friend class GrowArray;
     explicit const_iterator(const GrowArrayNode* block) : m_block(block) { skipUsed(); }
     // Past the last element of a block, on to the first of the next one that
@@ -257,7 +244,7 @@ class VEXBASE_API GrowArray : public IndexedCollection {
   /// copyFrom(&other); the reference count does not change.
   GrowArray& operator=(const GrowArray& other);
 
-protected:
+ protected:
   GrowArray() = default;
   GrowArray(const GrowArray&) = delete;
   ~GrowArray() override;
@@ -265,10 +252,8 @@ protected:
   /// The element at the cursor (a reset cursor first moves to index 0);
   /// null when empty.
   IObject* get() {
-    if (count == 0)
-      return nullptr;
-    if (curIndex < 0)
-      curIndex = 0;
+    if (count == 0) return nullptr;
+    if (curIndex < 0) curIndex = 0;
     return curBlock->slots[curIndex];
   }
   /// Moves the cursor one element on / back and returns that element; null
@@ -285,15 +270,13 @@ protected:
   int positionAt(const IObject* o);
   /// The cursor to the first / last element; 0 when empty.
   int positionAtFirst() {
-    if (count == 0)
-      return 0;
+    if (count == 0) return 0;
     curBlock = firstBlock;
     curIndex = 0;
     return 1;
   }
   int positionAtLast() {
-    if (count == 0)
-      return 0;
+    if (count == 0) return 0;
     curBlock = lastBlock;
     curIndex = lastBlock->used - 1;
     return 1;
@@ -313,11 +296,9 @@ protected:
   /// The cursor one element back; 0 at the first element, when reset or
   /// when empty.
   virtual int positionAtPrev() {
-    if (count == 0 || curIndex < 0)
-      return 0;
+    if (count == 0 || curIndex < 0) return 0;
     if (curIndex == 0) {
-      if (!curBlock->prev)
-        return 0;
+      if (!curBlock->prev) return 0;
       curBlock = curBlock->prev;
       curIndex = blockSize;
     }
@@ -349,13 +330,12 @@ protected:
   /// add for a receiver whose atEnd and positionAtNext are the library's.
   IObject* append(IObject* o);
 
-private:
+ private:
   GrowArray* self() const { return const_cast<GrowArray*>(this); }
   /// positionAtNext once atEnd has been ruled out.
   int stepNext() {
     if (blockSize - curIndex == 1) {
-      if (!curBlock->next)
-        return 0;
+      if (!curBlock->next) return 0;
       curBlock = curBlock->next;
       curIndex = -1;
     }

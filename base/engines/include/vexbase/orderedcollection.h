@@ -66,18 +66,16 @@ class VEXBASE_API OrderedCollection : public GrowArray {
   /// copyFrom(&other); the reference count does not change.
   OrderedCollection& operator=(const OrderedCollection& other);
 
-protected:
+ protected:
   OrderedCollection() = default;
   ~OrderedCollection() override;
 
   int atEnd() const override;
   int positionAtIndex(long i) override;
   int positionAtNext() override {
-    if (count == 0)
-      return 0;
+    if (count == 0) return 0;
     if (curIndex == curBlock->used - 1) {
-      if (!curBlock->next)
-        return 0;
+      if (!curBlock->next) return 0;
       curBlock = curBlock->next;
       curIndex = -1;
     }
@@ -92,7 +90,7 @@ protected:
   /// Slot of the first element in the first block: always 0.
   long firstIndex = 0;
 
-private:
+ private:
   /// Links a new empty block in front of the cursor block; the cursor stays.
   GrowArrayNode* insertNode();
   /// Unlinks and drops the cursor block; returns the new cursor block.

@@ -14,12 +14,12 @@ class CObject;
 /// entered in the list of run-time classes when the library or program that
 /// defines them is loaded.
 struct VEXBASE_API CRuntimeClass {
-  const char* className;             ///< the class's own name
-  std::int32_t objectSize;           ///< bytes of one instance
-  unsigned int schema;               ///< 0xFFFF: not serialisable
-  void (*construct)(void* p);        ///< builds a default instance at p; null when abstract
-  CRuntimeClass* (*baseClass)();     ///< the base class's record; null ends the chain
-  CRuntimeClass* nextClass;          ///< registration chain, filled at load
+  const char* className;          ///< the class's own name
+  std::int32_t objectSize;        ///< bytes of one instance
+  unsigned int schema;            ///< 0xFFFF: not serialisable
+  void (*construct)(void* p);     ///< builds a default instance at p; null when abstract
+  CRuntimeClass* (*baseClass)();  ///< the base class's record; null ends the chain
+  CRuntimeClass* nextClass;       ///< registration chain, filled at load
 
   /// Allocates objectSize bytes and constructs a default instance there.
   /// Null when the class is abstract or memory runs out; never throws.
@@ -39,7 +39,7 @@ struct VEXBASE_API CRuntimeClass {
 /// Root of every framework object: the run-time class and three hooks that do
 /// nothing (serialisation and two diagnostics).
 class VEXBASE_API CObject {
-public:
+ public:
   static CRuntimeClass classCObject;
 
   virtual CRuntimeClass* GetRuntimeClass() const;
@@ -54,7 +54,7 @@ public:
   /// True when the object's class is \p c or derives from it.
   bool IsKindOf(const CRuntimeClass* c) const;
 
-protected:
+ protected:
   CObject() = default;
   CObject(const CObject&) = default;
   CObject& operator=(const CObject&) = default;
@@ -64,7 +64,7 @@ protected:
 /// Release a caught exception with Delete(); the shared out-of-memory
 /// instance ignores it.
 class VEXBASE_API CException {
-public:
+ public:
   explicit CException(bool autoDelete = true) : m_autoDelete(autoDelete) {}
   virtual ~CException();
   /// Deletes the exception unless it is a shared static instance.
@@ -72,14 +72,14 @@ public:
   /// The static instance thrown when memory runs out.
   static CException* memoryException();
 
-private:
+ private:
   bool m_autoDelete;
 };
 
 /// Text type of printString and commaDelimited. Every operation that can
 /// allocate throws a CException* (and changes nothing) when memory runs out.
 class VEXBASE_API CString {
-public:
+ public:
   CString() = default;
   CString(const char* s);  // NOLINT: implicit like the C string it wraps
   CString(const CString& s);
@@ -110,6 +110,6 @@ public:
   friend bool operator==(const CString& a, const char* b) { return a.m_text == (b ? b : ""); }
   friend bool operator==(const CString& a, const CString& b) { return a.m_text == b.m_text; }
 
-private:
+ private:
   std::string m_text;
 };

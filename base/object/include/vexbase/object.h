@@ -36,28 +36,28 @@ enum IObjectError {
 
 /// Class body part of an abstract library class: its record (`class` +
 /// Name), the virtual GetRuntimeClass and the base-class function.
-#define VEXBASE_DECLARE_ABSTRACT_CLASS(Name)      \
-public:                                           \
-  static CRuntimeClass class##Name;               \
+#define VEXBASE_DECLARE_ABSTRACT_CLASS(Name)       \
+ public:                                           \
+  static CRuntimeClass class##Name;                \
   CRuntimeClass* GetRuntimeClass() const override; \
-                                                  \
-protected:                                        \
-  static CRuntimeClass* _GetBaseClass();          \
-                                                  \
-public:
+                                                   \
+ protected:                                        \
+  static CRuntimeClass* _GetBaseClass();           \
+                                                   \
+ public:
 
 /// Class body part of a library class that can be created by class: as
 /// above, plus the construct function that VEXBASE_IMPLEMENT_CREATABLE_CLASS
 /// defines.
-#define VEXBASE_DECLARE_CLASS(Name)  \
+#define VEXBASE_DECLARE_CLASS(Name)    \
   VEXBASE_DECLARE_ABSTRACT_CLASS(Name) \
   static void Construct(void* p);
 
-#define VEXBASE_IMPLEMENT_CLASS_RECORD_(Name, Base, ctor)                         \
-  CRuntimeClass* Name::_GetBaseClass() { return &Base::class##Base; }            \
-  CRuntimeClass Name::class##Name = {#Name, static_cast<std::int32_t>(sizeof(Name)), \
-                                     0xFFFFu, ctor, &Name::_GetBaseClass, nullptr}; \
-  CRuntimeClass* Name::GetRuntimeClass() const { return &Name::class##Name; }   \
+#define VEXBASE_IMPLEMENT_CLASS_RECORD_(Name, Base, ctor)                                            \
+  CRuntimeClass* Name::_GetBaseClass() { return &Base::class##Base; }                                \
+  CRuntimeClass Name::class##Name = {                                                                \
+      #Name, static_cast<std::int32_t>(sizeof(Name)), 0xFFFFu, ctor, &Name::_GetBaseClass, nullptr}; \
+  CRuntimeClass* Name::GetRuntimeClass() const { return &Name::class##Name; }                        \
   static const ::vexbase::ClassRegistrar vexbaseRegistrar_##Name(&Name::class##Name)
 
 /// Source-file part of an abstract class (no construct function).
@@ -65,11 +65,10 @@ public:
 
 /// Source-file part of a class that can be created by class: the record's
 /// construct function runs the default constructor.
-#define VEXBASE_IMPLEMENT_CREATABLE_CLASS(Name, Base)       \
-  void Name::Construct(void* p) {                           \
-    if (p)                                                  \
-      ::new (p) Name;                                       \
-  }                                                         \
+#define VEXBASE_IMPLEMENT_CREATABLE_CLASS(Name, Base) \
+  void Name::Construct(void* p) {                     \
+    if (p) ::new (p) Name;                            \
+  }                                                   \
   VEXBASE_IMPLEMENT_CLASS_RECORD_(Name, Base, &Name::Construct)
 
 namespace vexbase {
@@ -106,11 +105,10 @@ class VEXBASE_API ObjRef : public CObject {
   /// The same for a pointer to any library class.
   template <class T>
   static void delRef(T*& p) {
-    if (p)
-      p = static_cast<T*>(static_cast<ObjRef*>(p)->delRef());
+    if (p) p = static_cast<T*>(static_cast<ObjRef*>(p)->delRef());
   }
 
-protected:
+ protected:
   ObjRef(short n = refCntInit);
   ObjRef(const ObjRef&);
   ~ObjRef() override;
@@ -122,8 +120,7 @@ protected:
   short initNumRefs(short n) { return m_refCnt = n; }
   /// Adds one to the count, which stops at pinnedCount. Returns the count.
   short p_incrRefcnt() {
-    if (m_refCnt != pinnedCount)
-      ++m_refCnt;
+    if (m_refCnt != pinnedCount) ++m_refCnt;
     return m_refCnt;
   }
   /// Decrements a positive count; never destroys. Returns the count.
@@ -131,7 +128,7 @@ protected:
   static void s_incrRefcnt(ObjRef* p);
   static void s_decrRefcnt(ObjRef* p);
 
-private:
+ private:
   short m_refCnt;
   /// Default constructor argument; a value other than -2 applies to one
   /// construction only.
@@ -214,7 +211,7 @@ class VEXBASE_API IObject : public ObjRef {
   /// Removes the receiver from the registry entirely.
   void release() const;
 
-protected:
+ protected:
   IObject() = default;
   IObject(const IObject&) = default;
   IObject& operator=(const IObject&) = default;
@@ -229,7 +226,7 @@ protected:
   static Dictionary* m_Dependents;
   static Dictionary* m_DependsOn;
 
-private:
+ private:
   /// Like newObject, but returns null instead of throwing.
   static IObject* createObject(CRuntimeClass* c);
   IObject* makeCopy(bool deep) const;

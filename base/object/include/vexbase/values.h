@@ -14,13 +14,13 @@ class VEXBASE_API NilObject : public IObject {
   /// library. The first call throws createFailed when it cannot be made.
   static const IObject* getNilObject();
 
-protected:
+ protected:
   NilObject() = default;
   NilObject(const NilObject&) = default;
   NilObject& operator=(const NilObject&) = default;
   ~NilObject() override;
 
-private:
+ private:
   static const IObject* makeNilObject();
   static NilObject* create();
 
@@ -46,13 +46,13 @@ class VEXBASE_API Integer : public IObject {
   void printString(CString& out) const override;
   Integer& operator=(const Integer& src);
 
-protected:
+ protected:
   Integer() = default;
   Integer(const Integer&) = default;
   ~Integer() override;
   void setValue(int v) { m_value = v; }
 
-private:
+ private:
   std::int32_t m_value = 0;
 };
 
@@ -73,14 +73,14 @@ class VEXBASE_API IPointer : public IObject {
   /// The held object's printString; \p out unchanged when null is held.
   void printString(CString& out) const override;
 
-protected:
+ protected:
   IPointer() = default;
   IPointer(const IPointer&) = default;
   IPointer& operator=(const IPointer&) = default;
   ~IPointer() override;
   void setObject(const IObject* p) { m_object = p; }
 
-private:
+ private:
   const IObject* m_object = nullptr;
 };
 
@@ -107,14 +107,14 @@ class VEXBASE_API Association : public IObject {
   const IObject* deepCopyFrom(const IObject* src) override;
   Association& operator=(const Association& src);
 
-protected:
+ protected:
   Association() = default;
   /// A new association holding its own references to \p src's key and value.
   Association(const Association& src);
   ~Association() override;
   int init(IObject* k, IObject* v);
 
-private:
+ private:
   IObject* m_key = nullptr;
   IObject* m_value = nullptr;
 };
