@@ -12,7 +12,6 @@ const char* const target_names[] = {"dll", "exe", "D", "e", nullptr};
 // Searched front to back; the all-zero row ends it.
 // clang-format off
 const option_entry option_table[] = {
-    // clang-format off
     {'a',  4, ACT_PREPROCESSOR_ARG,  F_NOCASE,                 "ansi",       nullptr},
     {'b',  2, ACT_BORLAND,           F_NOCASE,                 "bc",         nullptr},
     {'c',  1, ACT_COMPILE_ONLY,      F_NOCASE,                 nullptr,      nullptr},
@@ -59,7 +58,6 @@ const option_entry option_table[] = {
     {'w',  2, ACT_WINDOWS_EXE,       F_NOCASE,                 "we",         nullptr},
     {'x',  5, ACT_PREPROCESSOR_ARG,  F_NOCASE,                 "xopen",      nullptr},
     {0,    0, ACT_COMPILER_ARG,      0,                        nullptr,      nullptr},
-    // clang-format on
 };
 // clang-format on
 
