@@ -125,10 +125,6 @@ struct pending_replacement {
 };
 pending_replacement pending;
 
-}  // namespace
-
-namespace {
-
 // Empties an existing regular file at `path` in place, for a directory the
 // process may not create files in. A link or FIFO there is refused without
 // blocking.
