@@ -1,9 +1,9 @@
 #include "vexaexe/inputs.h"
-#include "platform/ascii.h"
 
 #include <cstring>
 #include <string>
 
+#include "platform/ascii.h"
 #include "platform/platform.h"
 #include "vexaexe/emit.h"
 #include "vexaexe/help.h"

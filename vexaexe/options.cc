@@ -1,7 +1,8 @@
 #include "vexaexe/options.h"
-#include "platform/ascii.h"
 
 #include <cstring>
+
+#include "platform/ascii.h"
 
 const char* const cpu_names[] = {"alpha", "i386", "mips", "A", "i", "m", nullptr};
 const char* const runtime_names[] = {"libc",  "libcmt", "msvcrt", "cw32", "cw32mt", "cw32mti",

@@ -1,9 +1,9 @@
 #include "vexaexe/templates.h"
-#include "platform/ascii.h"
 
 #include <cstring>
 #include <string>
 
+#include "platform/ascii.h"
 #include "vexaexe/inputs.h"
 #include "vexaexe/options.h"
 #include "vexaexe/state.h"
