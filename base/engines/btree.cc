@@ -7,7 +7,6 @@
 #include "btree_internal.h"
 #include "hold.h"
 #include "speed_paths.h"
-#include "vexbase_testing.h"
 
 #include <new>
 
@@ -41,7 +40,7 @@ BtreeNode* BtreeNode::create(IObject* o) {
 }
 
 BtreeNode* BtreeInternals::newNode() {
-  void* raw = vexbaseTestAllocFails() ? nullptr : ::operator new(sizeof(BtreeNode), std::nothrow);
+  void* raw = vexbase::detail::objectMemory(sizeof(BtreeNode));
   if (!raw) throw createFailed;
   auto* n = ::new (raw) BtreeNode;  // sets fields only, cannot throw
   n->initNumRefs(1);

@@ -11,8 +11,12 @@
 #include <vexbase/orderedcollection.h>
 #include <vexbase/values.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <typeinfo>
+
+#include "vexbase_testing.h"
 
 namespace vexbase::detail {
 
@@ -22,6 +26,15 @@ namespace vexbase::detail {
 template <class T>
 bool isExactly(const IObject* o) {
   return &typeid(*o) == &typeid(T);
+}
+
+// --- the allocation of a class record's create-object
+
+/// Memory for one object of \p size bytes, taken as a class record's
+/// create-object takes it: the allocation hook is asked first. Null when the
+/// hook fails the allocation or no memory is left.
+inline void* objectMemory(std::size_t size) {
+  return vexbaseTestAllocFails() ? nullptr : ::operator new(size, std::nothrow);
 }
 
 // --- the comparison rules of Integer::cmp, BtreeNode::cmp and Association::cmp

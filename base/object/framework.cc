@@ -8,6 +8,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "speed_paths.h"
 #include "vexbase_testing.h"
 
 namespace {
@@ -68,8 +69,7 @@ void vexbaseFailStringAt(unsigned long nth, bool sticky) { g_stringFail.arm(nth,
 
 CObject* CRuntimeClass::createObject() const {
   if (!construct || objectSize <= 0) return nullptr;
-  if (vexbaseTestAllocFails()) return nullptr;
-  void* p = ::operator new(static_cast<std::size_t>(objectSize), std::nothrow);
+  void* p = vexbase::detail::objectMemory(static_cast<std::size_t>(objectSize));
   if (!p) return nullptr;
   try {
     construct(p);

@@ -5,7 +5,6 @@
 
 #include "hold.h"
 #include "speed_paths.h"
-#include "vexbase_testing.h"
 
 #include <new>
 
@@ -151,7 +150,7 @@ Association::~Association() { Association::clear(0); }
 // does not have, so it is not called; init cannot fail.
 // WARNING: performance-critical (dictionary_bench atPut).
 Association* Association::create(IObject* k, IObject* v) {
-  void* raw = vexbaseTestAllocFails() ? nullptr : ::operator new(sizeof(Association), std::nothrow);
+  void* raw = vexbase::detail::objectMemory(sizeof(Association));
   if (!raw) throw createFailed;
   auto* obj = ::new (raw) Association;  // sets fields only, cannot throw
   obj->initNumRefs(1);
