@@ -160,41 +160,37 @@ bool Dictionary::insertsDirectly(const Btree* t) const {
 IObject* Dictionary::atPut(const IObject* key, IObject* value) {
   if (key == nullptr) return nullptr;
   Btree* t = tree();
+  Association* a = nullptr;
   if (t != nullptr && !BtreeWalkGuard::walking(t) && insertsDirectly(t)) {
     bool inserted = false;
     IObject* found = BtreeInternals::findOrInsert(
         *t, key, [&] { return Association::create(const_cast<IObject*>(key), value); }, inserted);
     if (inserted) return value;
-    if (Association* a = asAssociation(found)) {
-      a->newRef();  // held while the value is replaced
-      a->putValue(value);
-      a->delRef();
-      return value;
-    }
     if (found == nullptr) return nullptr;
-    // Something else than an association holds the key: the general path.
+    // The association found takes the value below; when something else than
+    // an association holds the key, the general path runs.
+    a = asAssociation(found);
   }
-  Association* a = associationAt(key);
+  if (a == nullptr) a = associationAt(key);
   if (a != nullptr) {
     a->newRef();  // held while the value is replaced
     a->putValue(value);
-  } else {
-    // A dictionary without a tree, or one whose tree is being walked, cannot
-    // store a new key: that answers null rather than value.
-    if (tree() == nullptr || BtreeWalkGuard::walking(tree())) return nullptr;
-    a = Association::create(const_cast<IObject*>(key), value);
-    IObject* stored = nullptr;
-    try {
-      stored = add(a);
-    } catch (...) {
-      a->delRef();
-      throw;
-    }
     a->delRef();
-    return stored != nullptr ? value : nullptr;
+    return value;
+  }
+  // A dictionary without a tree, or one whose tree is being walked, cannot
+  // store a new key: that answers null rather than value.
+  if (tree() == nullptr || BtreeWalkGuard::walking(tree())) return nullptr;
+  a = Association::create(const_cast<IObject*>(key), value);
+  IObject* stored = nullptr;
+  try {
+    stored = add(a);
+  } catch (...) {
+    a->delRef();
+    throw;
   }
   a->delRef();
-  return value;
+  return stored != nullptr ? value : nullptr;
 }
 
 int Dictionary::includesKey(const IObject* key) const { return atGet(key) != nullptr ? 1 : 0; }
